@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zclient::core {
+
+inline constexpr std::string_view kAppTitle = "Zelvan Okey";
+inline constexpr std::string_view kConnectionErrorCaption = "Error";
+inline constexpr std::string_view kConnectionErrorText =
+    "Zelvan baglanti hatasi. Internet baglantinizi kontrol edin ve programi tekrar baslatin.";
+inline constexpr std::string_view kUpdateGuiErrorText = "Update GUI error.";
+inline constexpr std::string_view kConfirmCaption = "Confirm";
+inline constexpr std::string_view kConfirmCloseText =
+    "Zelvan Okey oyununu kapatmak istiyormusunuz?";
+
+inline constexpr std::string_view kMainMenuCaption = "Zelvan";
+inline constexpr std::string_view kHideCaption = "Gizle!";
+inline constexpr std::string_view kShowCaption = "Goster";
+inline constexpr std::string_view kCloseCaption = "Kapat";
+
+// "Zelvan Okey - " followed by the page title.
+std::string titleCaption(std::string_view title);
+
+// "Yuklenen: %" followed by progress * 100 / progressMax in wrapping signed
+// 32-bit arithmetic, truncated toward zero; nullopt when progressMax is 0.
+std::optional<std::string> progressText(std::int32_t progress, std::int32_t progressMax);
+
+}  // namespace zclient::core

@@ -1,0 +1,138 @@
+#include "zclient/core/descriptor.h"
+
+#include <exception>
+#include <optional>
+#include <unordered_map>
+
+#include "zclient/core/int_conv.h"
+#include "zclient/core/split.h"
+
+namespace zclient::core {
+namespace {
+
+enum class Key { StartUrl, Menu, MenuItem, Action, AppWidth, AppHeight, Width, Height, Target };
+
+std::optional<Key> keyOf(std::string_view piece) {
+    static constexpr std::pair<std::string_view, Key> kKeys[] = {
+        {"StartURL", Key::StartUrl}, {"Menu", Key::Menu},         {"MenuItem", Key::MenuItem},
+        {"Action", Key::Action},     {"AppWidth", Key::AppWidth}, {"AppHeight", Key::AppHeight},
+        {"Width", Key::Width},       {"Height", Key::Height},     {"Target", Key::Target},
+    };
+    for (const auto& [name, key] : kKeys) {
+        if (piece == name) return key;
+    }
+    return std::nullopt;
+}
+
+struct Failure {
+    ApplyError error;
+};
+
+// One run's parser state. The caption index makes "Menu" lookups constant
+// time; entries are never removed, so it stays true to the bar for the run.
+class Run {
+public:
+    Run(DescriptorTarget& target, const CaptionMatcher& matcher)
+        : target_(target), matcher_(matcher) {
+        const auto captions = target_.topLevelCaptions();
+        for (std::size_t i = 0; i < captions.size(); ++i) {
+            menus_.emplace(matcher_.key(captions[i]), i);  // the first in bar order wins
+        }
+    }
+
+    void apply(Key key, std::string_view value) {
+        switch (key) {
+        case Key::StartUrl:
+            target_.setStartUrl(std::string(value));
+            break;
+        case Key::Menu:
+            selectMenu(value);
+            break;
+        case Key::MenuItem:
+            if (!menu_) throw Failure{ApplyError::NoCurrentMenu};
+            item_ = target_.insertItem(*menu_, std::string(value));
+            break;
+        case Key::Action:
+            target_.setActionUrl(currentItem(), std::string(value));
+            break;
+        case Key::Target:
+            target_.setTarget(currentItem(), std::string(value));
+            break;
+        case Key::Width: {
+            const ItemRef item = currentItem();
+            target_.setPopupWidth(item, integer(value));
+            break;
+        }
+        case Key::Height: {
+            const ItemRef item = currentItem();
+            target_.setPopupHeight(item, integer(value));
+            break;
+        }
+        case Key::AppWidth:
+            target_.setOuterWidth(integer(value));
+            break;
+        case Key::AppHeight:
+            target_.setOuterHeight(integer(value));
+            break;
+        }
+    }
+
+private:
+    void selectMenu(std::string_view caption) {
+        auto [it, inserted] = menus_.try_emplace(matcher_.key(caption), 0);
+        if (inserted) it->second = target_.appendMenu(std::string(caption));
+        menu_ = it->second;
+    }
+
+    ItemRef currentItem() const {
+        if (!item_) throw Failure{ApplyError::NoCurrentItem};
+        return *item_;
+    }
+
+    static std::int32_t integer(std::string_view value) {
+        const auto number = textToInt(value);
+        if (!number) throw Failure{ApplyError::BadInteger};
+        return *number;
+    }
+
+    DescriptorTarget& target_;
+    const CaptionMatcher& matcher_;
+    std::unordered_map<std::wstring, MenuRef> menus_;
+    std::optional<MenuRef> menu_;
+    std::optional<ItemRef> item_;
+};
+
+}  // namespace
+
+ApplyResult applyDescriptor(std::string_view data, DescriptorTarget& target,
+                            const CaptionMatcher& matcher) {
+    std::size_t lineNumber = 0;
+    try {
+        Run run(target, matcher);
+        // Line numbers count every line feed, so that a reported line is the one an editor shows.
+        std::size_t start = 0;
+        while (start <= data.size()) {
+            std::size_t end = data.find('\n', start);
+            if (end == std::string_view::npos) end = data.size();
+            ++lineNumber;
+            for (std::string_view comma : splitPieces(data.substr(start, end - start), ',')) {
+                const auto words = splitPieces(comma, '=');
+                // A key's value is the next piece, which is then visited as a key in its own right.
+                for (std::size_t k = 0; k < words.size(); ++k) {
+                    const auto key = keyOf(words[k]);
+                    if (!key) continue;
+                    if (k + 1 == words.size()) throw Failure{ApplyError::MissingValue};
+                    run.apply(*key, words[k + 1]);
+                }
+            }
+            start = end + 1;
+        }
+    } catch (const Failure& failure) {
+        return {failure.error, lineNumber};
+    } catch (const std::exception&) {
+        return {ApplyError::TargetFailed, lineNumber};
+    }
+    return {};
+}
+
+}  // namespace zclient::core

@@ -1,0 +1,60 @@
+#include "zclient/core/startup.h"
+
+#include <exception>
+
+#include "zclient/core/address.h"
+
+namespace zclient::core {
+namespace {
+
+// Bytes that an address cannot carry, or that would end the query early.
+bool needsEscape(unsigned char c) {
+    return c <= 0x20 || c >= 0x7F || c == '#' || c == '"' || c == '<' || c == '>' || c == '\\' ||
+           c == '^' || c == '`' || c == '{' || c == '|' || c == '}';
+}
+
+}  // namespace
+
+std::string clientId(const std::vector<std::string>& args) {
+    return args.empty() ? std::string("-1") : args.front();
+}
+
+std::string descriptorAddress(std::string_view baseUrl, std::string_view id) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string address(baseUrl);
+    address += "/zclient/menu.php?id=";
+    for (char ch : id) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (needsEscape(c)) {
+            address += '%';
+            address += kHex[c >> 4];
+            address += kHex[c & 0xF];
+        } else {
+            address += ch;
+        }
+    }
+    address += "&version=";
+    address += std::to_string(kClientVersion);
+    return address;
+}
+
+void runStartup(StartupHost& host, const std::vector<std::string>& args,
+                std::string_view baseUrl) {
+    host.setStartUrl(std::string(kBlankPage));
+    const std::string address = descriptorAddress(baseUrl, clientId(args));
+    try {
+        const FetchResult reply = host.fetchDescriptor(address);
+        if (!reply.ok) {
+            host.showConnectionError();
+            return;
+        }
+        host.updateGui(reply.body);
+        const std::string start = host.startUrl();
+        // A start page the client may not open leaves the browser empty.
+        if (isOpenableAddress(start)) host.openInMainBrowser(start);
+    } catch (const std::exception&) {
+        host.showConnectionError();
+    }
+}
+
+}  // namespace zclient::core
