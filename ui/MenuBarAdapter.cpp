@@ -1,0 +1,76 @@
+#include "MenuBarAdapter.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <stdexcept>
+
+#include "UMain.h"
+
+namespace zclient::ui {
+
+MenuBarAdapter::MenuBarAdapter(TfrmZClient& window, QMenuBar& bar) : window_(window), bar_(bar) {}
+
+std::vector<std::string> MenuBarAdapter::topLevelCaptions() const {
+    std::vector<std::string> captions;
+    for (const QAction* entry : bar_.actions()) captions.push_back(captionOf(*entry));
+    return captions;
+}
+
+core::MenuRef MenuBarAdapter::appendMenu(const std::string& caption) {
+    auto* entry = new TMyMenuItem(caption, &bar_);
+    auto* list = new QMenu(&bar_);
+    list->setSeparatorsCollapsible(true);
+    entry->setMenu(list);
+    bar_.addAction(entry);
+    changed_.push_back(&bar_);
+    return static_cast<core::MenuRef>(bar_.actions().size() - 1);
+}
+
+core::ItemRef MenuBarAdapter::insertItem(core::MenuRef menu, const std::string& caption) {
+    const QList<QAction*> menus = bar_.actions();
+    QMenu* list = menu < static_cast<std::size_t>(menus.size())
+                      ? menus[static_cast<qsizetype>(menu)]->menu()
+                      : nullptr;
+    if (!list) throw std::logic_error("no such menu");
+    auto* entry = new TMyMenuItem(caption, &bar_);
+    // The adapter lives for one descriptor run; the entry's handler outlives it.
+    TfrmZClient* window = &window_;
+    QObject::connect(entry, &QAction::triggered, window,
+                     [window, entry] { window->MyMenuItemClick(entry); });
+    const QList<QAction*> present = list->actions();
+    list->insertAction(present.isEmpty() ? nullptr : present.front(), entry);
+    changed_.push_back(list);
+    items_.emplace_back(entry);
+    return items_.size() - 1;
+}
+
+TMyMenuItem& MenuBarAdapter::item(core::ItemRef ref) const {
+    if (ref >= items_.size() || !items_[ref]) throw std::logic_error("no such item");
+    return *items_[ref];
+}
+
+void MenuBarAdapter::setActionUrl(core::ItemRef ref, const std::string& url) {
+    item(ref).ActionURL = url;
+}
+void MenuBarAdapter::setTarget(core::ItemRef ref, const std::string& target) {
+    item(ref).Target = target;
+}
+void MenuBarAdapter::setPopupWidth(core::ItemRef ref, std::int32_t width) {
+    item(ref).PopupWidth = width;
+}
+void MenuBarAdapter::setPopupHeight(core::ItemRef ref, std::int32_t height) {
+    item(ref).PopupHeight = height;
+}
+void MenuBarAdapter::setOuterWidth(std::int32_t width) { window_.setOuterWidth(width); }
+void MenuBarAdapter::setOuterHeight(std::int32_t height) { window_.setOuterHeight(height); }
+void MenuBarAdapter::setStartUrl(const std::string& url) { window_.setStartUrl(url); }
+
+std::vector<QWidget*> MenuBarAdapter::takeChangedLists() {
+    std::vector<QWidget*> lists;
+    lists.swap(changed_);
+    std::sort(lists.begin(), lists.end());
+    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+    return lists;
+}
+
+}  // namespace zclient::ui

@@ -1,0 +1,33 @@
+#include "MyMenuItem.h"
+
+#include "qt_text.h"
+#include "zclient/core/access_keys.h"
+
+namespace zclient::ui {
+namespace {
+constexpr char kCaptionProperty[] = "zclientCaption";
+}
+
+TMyMenuItem::TMyMenuItem(const std::string& caption, QObject* owner) : QAction(owner) {
+    setCaption(*this, caption);
+}
+
+std::string captionOf(const QAction& entry) {
+    const QVariant caption = entry.property(kCaptionProperty);
+    if (caption.isValid()) {
+        const QByteArray bytes = caption.toByteArray();
+        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+    return toCodePage(entry.text());
+}
+
+void setCaption(QAction& entry, const std::string& caption) {
+    entry.setProperty(kCaptionProperty,
+                      QByteArray(caption.data(), static_cast<qsizetype>(caption.size())));
+    const bool separator = caption == core::kSeparatorCaption;
+    entry.setSeparator(separator);
+    // Menus draw a separator's text as a section title: a separator has none.
+    entry.setText(separator ? QString() : fromCodePage(caption));
+}
+
+}  // namespace zclient::ui

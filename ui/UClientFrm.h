@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "FrameSizer.h"
+
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace zclient::ui {
+
+// The pop-up window: a browser and nothing else, its caption following the
+// page title. Closing it only hides it; its owner keeps it until the end.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    TForm1(QWebEngineProfile& profile, QWidget* owner);
+
+    void setOuterWidth(int width) { sizer_.setOuterWidth(width); }
+    void setOuterHeight(int height) { sizer_.setOuterHeight(height); }
+    // Opens an address in the window's own browser.
+    void Navigate(const std::string& address);
+
+    void WebBrowser1TitleChange(const QString& text);
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWebEngineView* WebBrowser1;
+    FrameSizer sizer_;
+};
+
+}  // namespace zclient::ui

@@ -1,0 +1,263 @@
+#include "UMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include "AccessKeys.h"
+#include "AppIcon.h"
+#include "MenuBarAdapter.h"
+#include "MyMenuItem.h"
+#include "SimpleStatusBar.h"
+#include "UClientFrm.h"
+#include "WindowLook.h"
+#include "qt_text.h"
+#include "zclient/core/access_keys.h"
+#include "zclient/core/descriptor.h"
+#include "zclient/core/item_command.h"
+#include "zclient/core/texts.h"
+
+namespace zclient::ui {
+namespace {
+
+QAction* addEntry(QMenu& list, const char* name, std::string_view caption) {
+    auto* entry = new QAction(&list);
+    entry->setObjectName(QString::fromLatin1(name));
+    setCaption(*entry, std::string(caption));
+    list.addAction(entry);
+    return entry;
+}
+
+}  // namespace
+
+TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWidget* parent)
+    : QMainWindow(parent),
+      options_(std::move(options)),
+      profile_(profile),
+      WebBrowser1(new QWebEngineView(this)),
+      StatusBar1(new SimpleStatusBar(this)),
+      MainMenu1(new QMenuBar(this)),
+      Dos1(new QMenu(MainMenu1)),
+      PopupMenu1(new QMenu(this)),
+      JvTrayIcon1(new QSystemTrayIcon(this)),
+      sizer_(*this) {
+    setObjectName(QStringLiteral("frmZClient"));
+    setWindowTitle(fromCodePage(core::kAppTitle));
+    applyWindowLook(*this);
+
+    // The engine starts its work as soon as the view has a page, well before
+    // the descriptor has arrived.
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setPage(new QWebEnginePage(&profile_, WebBrowser1));
+    setCentralWidget(WebBrowser1);
+
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(19);
+    setStatusBar(StatusBar1);
+
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    setMenuBar(MainMenu1);
+    buildMenus();
+
+    JvTrayIcon1->setObjectName(QStringLiteral("JvTrayIcon1"));
+    JvTrayIcon1->setIcon(appIcon());
+    JvTrayIcon1->setContextMenu(PopupMenu1);
+    JvTrayIcon1->show();
+
+    connect(WebBrowser1, &QWebEngineView::titleChanged, this,
+            &TfrmZClient::WebBrowser1TitleChange);
+    connect(WebBrowser1, &QWebEngineView::loadProgress, this,
+            [this](int percent) { WebBrowser1ProgressChange(percent, 100); });
+    connect(JvTrayIcon1, &QSystemTrayIcon::activated, this, &TfrmZClient::JvTrayIcon1Click);
+}
+
+TfrmZClient::~TfrmZClient() = default;
+
+void TfrmZClient::buildMenus() {
+    Dos1->setObjectName(QStringLiteral("Dos1"));
+    Dos1->setSeparatorsCollapsible(true);
+    Dos1->menuAction()->setObjectName(QStringLiteral("Dos1Entry"));
+    setCaption(*Dos1->menuAction(), std::string(core::kMainMenuCaption));
+    Profl1 = addEntry(*Dos1, "Profl1", core::kSeparatorCaption);
+    Gizle1 = addEntry(*Dos1, "Gizle1", core::kHideCaption);
+    N1 = addEntry(*Dos1, "N1", core::kSeparatorCaption);
+    erket1 = addEntry(*Dos1, "erket1", core::kCloseCaption);
+    MainMenu1->addMenu(Dos1);
+
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->setSeparatorsCollapsible(true);
+    Goster1 = addEntry(*PopupMenu1, "Goster1", core::kShowCaption);
+    N2 = addEntry(*PopupMenu1, "N2", core::kSeparatorCaption);
+    Kapat1 = addEntry(*PopupMenu1, "Kapat1", core::kCloseCaption);
+
+    for (QWidget* list : {static_cast<QWidget*>(MainMenu1), static_cast<QWidget*>(Dos1),
+                          static_cast<QWidget*>(PopupMenu1)}) {
+        refreshAccessKeys(*list);
+    }
+
+    connect(Gizle1, &QAction::triggered, this, &TfrmZClient::Gizle1Click);
+    connect(erket1, &QAction::triggered, this, &TfrmZClient::erket1Click);
+    connect(Goster1, &QAction::triggered, this, &TfrmZClient::Goster1Click);
+    connect(Kapat1, &QAction::triggered, this, &TfrmZClient::Kapat1Click);
+}
+
+void TfrmZClient::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TfrmZClient::closeEvent(QCloseEvent* event) { FormCloseQuery(event); }
+
+void TfrmZClient::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    sizer_.frameMayHaveChanged();
+}
+
+void TfrmZClient::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    sizer_.frameMayHaveChanged();
+}
+
+void TfrmZClient::FormShow() {
+    // Hiding to the tray takes the window off the screen but leaves it shown
+    // to the player, so only the first show starts the client.
+    if (started_) return;
+    started_ = true;
+    core::runStartup(*this, options_.args, options_.serverUrl);
+    startupDone_ = true;
+}
+
+core::FetchResult TfrmZClient::fetchDescriptor(const std::string& address) {
+    return core::httpGet(address, options_.httpLimits);
+}
+
+void TfrmZClient::openInMainBrowser(const std::string& url) {
+    WebBrowser1->load(addressToUrl(url));
+}
+
+void TfrmZClient::showConnectionError() {
+    showMessageBox(QMessageBox::Critical, core::kConnectionErrorCaption,
+                   core::kConnectionErrorText, QMessageBox::Ok);
+}
+
+void TfrmZClient::UpdateGUI(std::string_view descriptor) {
+    MenuBarAdapter target(*this, *MainMenu1);
+    const core::CaptionMatcher matcher(
+        core::isFarEastLocale(toCodePage(QLocale::system().name())));
+    const core::ApplyResult result = core::applyDescriptor(descriptor, target, matcher);
+    for (QWidget* list : target.takeChangedLists()) refreshAccessKeys(*list);
+    if (!result.ok()) {
+        showMessageBox(QMessageBox::NoIcon, core::kAppTitle, core::kUpdateGuiErrorText,
+                       QMessageBox::Ok);
+    }
+}
+
+void TfrmZClient::MyMenuItemClick(TMyMenuItem* sender) {
+    const core::ItemFields item = sender->fields();
+    switch (core::decideItemAction(item)) {
+    case core::ItemAction::OpenInMain:
+        openInMainBrowser(item.actionUrl);
+        break;
+    case core::ItemAction::OpenPopup: {
+        auto* popup = new TForm1(profile_, this);
+        popups_.emplace_back(popup);
+        popup->setOuterWidth(item.popupWidth);
+        popup->setOuterHeight(item.popupHeight);
+        popup->show();
+        popup->Navigate(item.actionUrl);
+        break;
+    }
+    case core::ItemAction::None:
+        break;
+    }
+}
+
+std::vector<TForm1*> TfrmZClient::popups() const {
+    std::vector<TForm1*> all;
+    for (const auto& popup : popups_) {
+        if (popup) all.push_back(popup);
+    }
+    return all;
+}
+
+void TfrmZClient::FormCloseQuery(QCloseEvent* event) {
+    const int answer = showMessageBox(QMessageBox::Question, core::kConfirmCaption,
+                                      core::kConfirmCloseText,
+                                      QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit closed();
+}
+
+void TfrmZClient::WebBrowser1TitleChange(const QString& text) {
+    setWindowTitle(fromCodePage(core::titleCaption(toCodePage(text))));
+}
+
+void TfrmZClient::WebBrowser1ProgressChange(int progress, int progressMax) {
+    if (const auto text = core::progressText(progress, progressMax)) {
+        StatusBar1->setSimpleText(fromCodePage(*text));
+    }
+}
+
+void TfrmZClient::Gizle1Click() {
+    // Without a tray nothing could bring the window back: it goes to the taskbar instead.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
+    if (hiddenToTray_) return;
+    hiddenToTray_ = true;
+    for (const auto& popup : popups_) {
+        if (popup && popup->isVisible()) {
+            hiddenWithMain_.push_back(popup);
+            popup->hide();
+        }
+    }
+    hide();
+}
+
+void TfrmZClient::Goster1Click() { restore(); }
+
+void TfrmZClient::erket1Click() { close(); }
+
+void TfrmZClient::Kapat1Click() { close(); }
+
+void TfrmZClient::JvTrayIcon1Click(QSystemTrayIcon::ActivationReason reason) {
+    // A double click is two presses, each already reported on its own.
+    if (reason != QSystemTrayIcon::DoubleClick) restore();
+}
+
+void TfrmZClient::restore() {
+    const bool wasHidden = std::exchange(hiddenToTray_, false);
+    if (wasHidden) {
+        show();
+        for (const auto& popup : hiddenWithMain_) {
+            if (popup) popup->show();
+        }
+        hiddenWithMain_.clear();
+    }
+    if (!wasHidden && !isMinimized()) return;  // already on the screen: nothing to do
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+int TfrmZClient::showMessageBox(QMessageBox::Icon icon, std::string_view caption,
+                                std::string_view text, QMessageBox::StandardButtons buttons) {
+    // Until the window is on the screen a box of its own stands alone.
+    QWidget* owner = startupDone_ && isVisible() ? this : nullptr;
+    QMessageBox box(icon, fromCodePage(caption), fromCodePage(text), buttons, owner);
+    if (buttons & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
+    if (messageBoxHook_) messageBoxHook_(box);
+    return box.exec();
+}
+
+}  // namespace zclient::ui

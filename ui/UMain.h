@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FrameSizer.h"
+#include "zclient/core/http_fetch.h"
+#include "zclient/core/startup.h"
+
+class QMenu;
+class QMenuBar;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace zclient::ui {
+
+class SimpleStatusBar;
+class TForm1;
+class TMyMenuItem;
+
+// What the program entry hands the main window.
+struct ClientOptions {
+    std::vector<std::string> args;  // the command line after the program name, as typed
+    std::string serverUrl;          // the descriptor server's base address
+    core::HttpLimits httpLimits;
+};
+
+// The main window: the game's pages in a browser, the server's menus on the
+// menu bar, the loading percentage on the status bar, and the tray icon.
+class TfrmZClient : public QMainWindow, private core::StartupHost {
+    Q_OBJECT
+public:
+    TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWidget* parent = nullptr);
+    ~TfrmZClient() override;
+
+    void FormShow();
+    void UpdateGUI(std::string_view descriptor);
+    void MyMenuItemClick(TMyMenuItem* sender);
+    void FormCloseQuery(QCloseEvent* event);
+    void WebBrowser1TitleChange(const QString& text);
+    void WebBrowser1ProgressChange(int progress, int progressMax);
+    void Gizle1Click();
+    void Goster1Click();
+    void erket1Click();
+    void Kapat1Click();
+    void JvTrayIcon1Click(QSystemTrayIcon::ActivationReason reason);
+
+    void setOuterWidth(int width) { sizer_.setOuterWidth(width); }
+    void setOuterHeight(int height) { sizer_.setOuterHeight(height); }
+    void setStartUrl(const std::string& url) override { FStartURL = url; }
+    std::string startUrl() const override { return FStartURL; }
+
+    bool isHiddenToTray() const { return hiddenToTray_; }
+    // The pop-up windows opened so far, closed ones included, oldest first.
+    std::vector<TForm1*> popups() const;
+
+    // Every message box passes through here just before it opens, so that
+    // tests can read it and answer it.
+    void setMessageBoxHook(std::function<void(QMessageBox&)> hook) {
+        messageBoxHook_ = std::move(hook);
+    }
+
+signals:
+    // The player confirmed the close; the program ends.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    core::FetchResult fetchDescriptor(const std::string& address) override;
+    void updateGui(std::string_view descriptor) override { UpdateGUI(descriptor); }
+    void openInMainBrowser(const std::string& url) override;
+    void showConnectionError() override;
+
+    void buildMenus();
+    void restore();
+    int showMessageBox(QMessageBox::Icon icon, std::string_view caption, std::string_view text,
+                       QMessageBox::StandardButtons buttons);
+
+    ClientOptions options_;
+    QWebEngineProfile& profile_;
+    std::string FStartURL;
+
+    QWebEngineView* WebBrowser1;
+    SimpleStatusBar* StatusBar1;
+    QMenuBar* MainMenu1;
+    QMenu* Dos1;
+    QAction* Profl1;
+    QAction* Gizle1;
+    QAction* N1;
+    QAction* erket1;
+    QMenu* PopupMenu1;
+    QAction* Goster1;
+    QAction* N2;
+    QAction* Kapat1;
+    QSystemTrayIcon* JvTrayIcon1;
+
+    FrameSizer sizer_;
+    bool started_ = false;
+    bool startupDone_ = false;
+    bool hiddenToTray_ = false;
+    std::vector<QPointer<TForm1>> popups_;
+    std::vector<QPointer<TForm1>> hiddenWithMain_;
+    std::function<void(QMessageBox&)> messageBoxHook_;
+};
+
+}  // namespace zclient::ui
