@@ -61,9 +61,15 @@ void MenuBarAdapter::setPopupWidth(core::ItemRef ref, std::int32_t width) {
 void MenuBarAdapter::setPopupHeight(core::ItemRef ref, std::int32_t height) {
     item(ref).PopupHeight = height;
 }
-void MenuBarAdapter::setOuterWidth(std::int32_t width) { window_.setOuterWidth(width); }
-void MenuBarAdapter::setOuterHeight(std::int32_t height) { window_.setOuterHeight(height); }
-void MenuBarAdapter::setStartUrl(const std::string& url) { window_.setStartUrl(url); }
+void MenuBarAdapter::setOuterWidth(std::int32_t width) {
+    window_.setOuterWidth(width);
+}
+void MenuBarAdapter::setOuterHeight(std::int32_t height) {
+    window_.setOuterHeight(height);
+}
+void MenuBarAdapter::setStartUrl(const std::string& url) {
+    window_.setStartUrl(url);
+}
 
 std::vector<QWidget*> MenuBarAdapter::takeChangedLists() {
     std::vector<QWidget*> lists;

@@ -9,8 +9,12 @@ SimpleStatusBar::SimpleStatusBar(QWidget* parent) : QStatusBar(parent), text_(ne
     addWidget(text_, 1);
 }
 
-QString SimpleStatusBar::simpleText() const { return text_->text(); }
+QString SimpleStatusBar::simpleText() const {
+    return text_->text();
+}
 
-void SimpleStatusBar::setSimpleText(const QString& text) { text_->setText(text); }
+void SimpleStatusBar::setSimpleText(const QString& text) {
+    text_->setText(text);
+}
 
 }  // namespace zclient::ui

@@ -28,7 +28,9 @@ TForm1::TForm1(QWebEngineProfile& profile, QWidget* owner)
     connect(WebBrowser1, &QWebEngineView::titleChanged, this, &TForm1::WebBrowser1TitleChange);
 }
 
-void TForm1::Navigate(const std::string& address) { WebBrowser1->load(addressToUrl(address)); }
+void TForm1::Navigate(const std::string& address) {
+    WebBrowser1->load(addressToUrl(address));
+}
 
 void TForm1::WebBrowser1TitleChange(const QString& text) {
     setWindowTitle(fromCodePage(core::titleCaption(toCodePage(text))));

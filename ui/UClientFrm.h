@@ -14,7 +14,7 @@ namespace zclient::ui {
 // page title. Closing it only hides it; its owner keeps it until the end.
 class TForm1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     TForm1(QWebEngineProfile& profile, QWidget* owner);
 
     void setOuterWidth(int width) { sizer_.setOuterWidth(width); }
@@ -24,11 +24,11 @@ public:
 
     void WebBrowser1TitleChange(const QString& text);
 
-protected:
+  protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     QWebEngineView* WebBrowser1;
     FrameSizer sizer_;
 };

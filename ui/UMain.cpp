@@ -69,8 +69,7 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
     JvTrayIcon1->setContextMenu(PopupMenu1);
     JvTrayIcon1->show();
 
-    connect(WebBrowser1, &QWebEngineView::titleChanged, this,
-            &TfrmZClient::WebBrowser1TitleChange);
+    connect(WebBrowser1, &QWebEngineView::titleChanged, this, &TfrmZClient::WebBrowser1TitleChange);
     connect(WebBrowser1, &QWebEngineView::loadProgress, this,
             [this](int percent) { WebBrowser1ProgressChange(percent, 100); });
     connect(JvTrayIcon1, &QSystemTrayIcon::activated, this, &TfrmZClient::JvTrayIcon1Click);
@@ -111,7 +110,9 @@ void TfrmZClient::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-void TfrmZClient::closeEvent(QCloseEvent* event) { FormCloseQuery(event); }
+void TfrmZClient::closeEvent(QCloseEvent* event) {
+    FormCloseQuery(event);
+}
 
 void TfrmZClient::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
@@ -141,14 +142,13 @@ void TfrmZClient::openInMainBrowser(const std::string& url) {
 }
 
 void TfrmZClient::showConnectionError() {
-    showMessageBox(QMessageBox::Critical, core::kConnectionErrorCaption,
-                   core::kConnectionErrorText, QMessageBox::Ok);
+    showMessageBox(QMessageBox::Critical, core::kConnectionErrorCaption, core::kConnectionErrorText,
+                   QMessageBox::Ok);
 }
 
 void TfrmZClient::UpdateGUI(std::string_view descriptor) {
     MenuBarAdapter target(*this, *MainMenu1);
-    const core::CaptionMatcher matcher(
-        core::isFarEastLocale(toCodePage(QLocale::system().name())));
+    const core::CaptionMatcher matcher(core::isFarEastLocale(toCodePage(QLocale::system().name())));
     const core::ApplyResult result = core::applyDescriptor(descriptor, target, matcher);
     for (QWidget* list : target.takeChangedLists()) refreshAccessKeys(*list);
     if (!result.ok()) {
@@ -160,20 +160,20 @@ void TfrmZClient::UpdateGUI(std::string_view descriptor) {
 void TfrmZClient::MyMenuItemClick(TMyMenuItem* sender) {
     const core::ItemFields item = sender->fields();
     switch (core::decideItemAction(item)) {
-    case core::ItemAction::OpenInMain:
-        openInMainBrowser(item.actionUrl);
-        break;
-    case core::ItemAction::OpenPopup: {
-        auto* popup = new TForm1(profile_, this);
-        popups_.emplace_back(popup);
-        popup->setOuterWidth(item.popupWidth);
-        popup->setOuterHeight(item.popupHeight);
-        popup->show();
-        popup->Navigate(item.actionUrl);
-        break;
-    }
-    case core::ItemAction::None:
-        break;
+        case core::ItemAction::OpenInMain:
+            openInMainBrowser(item.actionUrl);
+            break;
+        case core::ItemAction::OpenPopup: {
+            auto* popup = new TForm1(profile_, this);
+            popups_.emplace_back(popup);
+            popup->setOuterWidth(item.popupWidth);
+            popup->setOuterHeight(item.popupHeight);
+            popup->show();
+            popup->Navigate(item.actionUrl);
+            break;
+        }
+        case core::ItemAction::None:
+            break;
     }
 }
 
@@ -186,9 +186,9 @@ std::vector<TForm1*> TfrmZClient::popups() const {
 }
 
 void TfrmZClient::FormCloseQuery(QCloseEvent* event) {
-    const int answer = showMessageBox(QMessageBox::Question, core::kConfirmCaption,
-                                      core::kConfirmCloseText,
-                                      QMessageBox::Ok | QMessageBox::Cancel);
+    const int answer =
+        showMessageBox(QMessageBox::Question, core::kConfirmCaption, core::kConfirmCloseText,
+                       QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) {
         event->ignore();
         return;
@@ -224,11 +224,17 @@ void TfrmZClient::Gizle1Click() {
     hide();
 }
 
-void TfrmZClient::Goster1Click() { restore(); }
+void TfrmZClient::Goster1Click() {
+    restore();
+}
 
-void TfrmZClient::erket1Click() { close(); }
+void TfrmZClient::erket1Click() {
+    close();
+}
 
-void TfrmZClient::Kapat1Click() { close(); }
+void TfrmZClient::Kapat1Click() {
+    close();
+}
 
 void TfrmZClient::JvTrayIcon1Click(QSystemTrayIcon::ActivationReason reason) {
     // A double click is two presses, each already reported on its own.

@@ -1,0 +1,453 @@
+#include <unistd.h>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "MyMenuItem.h"
+#include "SimpleStatusBar.h"
+#include "UClientFrm.h"
+#include "UMain.h"
+#include "loopback_server.h"
+
+using zclient::testing::LoopbackServer;
+using zclient::testing::Reply;
+using zclient::ui::ClientOptions;
+using zclient::ui::TForm1;
+using zclient::ui::TfrmZClient;
+using zclient::ui::TMyMenuItem;
+
+namespace {
+
+constexpr auto kDescriptorPath = "/zclient/menu.php";
+
+QString page(const QString& title) {
+    return QStringLiteral("<html><head><title>%1</title></head><body><h1>%1</h1></body></html>")
+        .arg(title);
+}
+
+// A descriptor server and its pages. The descriptor may name pages as
+// "{base}/..."; the server's own address takes their place.
+class Site {
+  public:
+    Site()
+        : server_([this](const zclient::testing::ReceivedRequest& request) {
+              std::lock_guard lock(mutex_);
+              const auto found = replies_.find(request.path);
+              if (found == replies_.end()) return Reply::http(404, "not here");
+              return found->second;
+          }) {}
+
+    void descriptor(std::string text, int status = 200) {
+        for (std::size_t at; (at = text.find("{base}")) != std::string::npos;) {
+            text.replace(at, 6, server_.baseUrl());
+        }
+        serve(kDescriptorPath, Reply::http(status, std::move(text), "text/plain"));
+    }
+    void page(const std::string& path, const QString& title) {
+        serve(path, Reply::http(200, ::page(title).toStdString()));
+    }
+    void serve(const std::string& path, Reply reply) {
+        std::lock_guard lock(mutex_);
+        replies_[path] = std::move(reply);
+    }
+    std::string url(const std::string& path) const { return server_.baseUrl() + path; }
+    std::size_t requests(const std::string& path) const { return server_.requestCount(path); }
+    std::vector<std::string> targets() const {
+        std::vector<std::string> out;
+        for (const auto& request : server_.requests()) out.push_back(request.target);
+        return out;
+    }
+    std::string baseUrl() const { return server_.baseUrl(); }
+
+  private:
+    std::mutex mutex_;
+    std::map<std::string, Reply> replies_;
+    LoopbackServer server_;
+};
+
+struct Box {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+};
+
+QStringList texts(const QList<QAction*>& entries) {
+    QStringList out;
+    for (const QAction* entry : entries)
+        out << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+    return out;
+}
+
+}  // namespace
+
+class WindowsTest : public QObject {
+    Q_OBJECT
+
+  private:
+    // A main window on the site, with every message box recorded and
+    // answered with `answer` (the first button when none is given).
+    std::unique_ptr<TfrmZClient> window(Site& site, std::vector<std::string> args = {}) {
+        auto w = std::make_unique<TfrmZClient>(ClientOptions{std::move(args), site.baseUrl(), {}},
+                                               *profile_);
+        w->setMessageBoxHook([this](QMessageBox& box) {
+            boxes_.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
+            const QMessageBox::StandardButton answer =
+                answers_.empty() ? QMessageBox::Ok : answers_.front();
+            if (!answers_.empty()) answers_.erase(answers_.begin());
+            QMetaObject::invokeMethod(
+                &box,
+                [&box, answer] {
+                    if (answer == QMessageBox::Escape) {
+                        QTest::keyClick(&box, Qt::Key_Escape);
+                    } else {
+                        box.button(answer)->click();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+        return w;
+    }
+
+    static QMenuBar* bar(TfrmZClient& w) {
+        return w.findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
+    }
+    static QMenu* menu(TfrmZClient& w, int index) { return bar(w)->actions().at(index)->menu(); }
+    static QWebEngineView* browser(QWidget& w) {
+        return w.findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
+    }
+    static TMyMenuItem* item(QMenu* list, const QString& text) {
+        for (QAction* entry : list->actions()) {
+            if (entry->text().remove(QLatin1Char('&')) == text)
+                return qobject_cast<TMyMenuItem*>(entry);
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<QWebEngineProfile> profile_;
+    std::vector<Box> boxes_;
+    std::vector<QMessageBox::StandardButton> answers_;
+
+  private slots:
+    void init() {
+        profile_ = std::make_unique<QWebEngineProfile>();  // off the record
+        boxes_.clear();
+        answers_.clear();
+    }
+
+    void cleanup() {
+        // Pages go before their profile.
+        QTest::qWait(0);
+        profile_.reset();
+    }
+
+    void builtInMenusInOrderWithAccessKeys() {
+        Site site;
+        site.descriptor("");
+        auto w = window(site);
+
+        const QList<QAction*> top = bar(*w)->actions();
+        QCOMPARE(texts(top), QStringList{"&Zelvan"});
+        QMenu* dos1 = w->findChild<QMenu*>(QStringLiteral("Dos1"));
+        QCOMPARE(top.front()->menu(), dos1);
+        QStringList names;
+        for (QAction* entry : dos1->actions()) names << entry->objectName();
+        QCOMPARE(names, (QStringList{"Profl1", "Gizle1", "N1", "erket1"}));
+        QCOMPARE(texts(dos1->actions()), (QStringList{"-", "&Gizle!", "-", "&Kapat"}));
+
+        QMenu* tray = w->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+        names.clear();
+        for (QAction* entry : tray->actions()) names << entry->objectName();
+        QCOMPARE(names, (QStringList{"Goster1", "N2", "Kapat1"}));
+        QCOMPARE(texts(tray->actions()), (QStringList{"&Goster", "-", "&Kapat"}));
+
+        for (const char* name : {"WebBrowser1", "StatusBar1", "JvTrayIcon1"}) {
+            QVERIFY2(w->findChild<QObject*>(QString::fromLatin1(name)), name);
+        }
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey"));
+        QCOMPARE(w->findChild<zclient::ui::SimpleStatusBar*>()->simpleText(), QString());
+        // A leading separator stays hidden until an entry stands above it.
+        QVERIFY(dos1->actionGeometry(w->findChild<QAction*>(QStringLiteral("Profl1"))).isEmpty());
+    }
+
+    void descriptorBuildsMenusAndSizesTheWindow() {
+        Site site;
+        site.page("/start.html", "Lobi");
+        site.descriptor(
+            "Menu=Oyun\n"
+            "MenuItem=Bir,Action={base}/one.html,Target=BLANK,Width=500,Height=400\n"
+            "MenuItem=-\n"
+            "MenuItem=Iki,Action={base}/two.html\n"
+            "Menu=Skor\n"
+            "Menu=zelvan\n"
+            "MenuItem=Yardim,Target=BLANK\n"
+            "Menu=&oyun\n"
+            "MenuItem=Uc\n"
+            "AppWidth=$320,AppHeight= 600\n"
+            "StartURL={base}/start.html\n");
+        auto w = window(site);
+        w->show();
+
+        QCOMPARE(texts(bar(*w)->actions()), (QStringList{"&Zelvan", "&Oyun", "&Skor"}));
+        QCOMPARE(texts(menu(*w, 1)->actions()), (QStringList{"&Uc", "&Iki", "-", "&Bir"}));
+        QCOMPARE(texts(menu(*w, 2)->actions()), QStringList{});
+        QCOMPARE(texts(menu(*w, 0)->actions()),
+                 (QStringList{"&Yardim", "-", "&Gizle!", "-", "&Kapat"}));
+        QVERIFY(!menu(*w, 0)
+                     ->actionGeometry(w->findChild<QAction*>(QStringLiteral("Profl1")))
+                     .isEmpty());
+
+        TMyMenuItem* one = item(menu(*w, 1), "Bir");
+        QVERIFY(one);
+        QCOMPARE(one->ActionURL, site.url("/one.html"));
+        QCOMPARE(one->Target, std::string("BLANK"));
+        QCOMPARE(one->PopupWidth, 500);
+        QCOMPARE(one->PopupHeight, 400);
+        QCOMPARE(one->parent(), bar(*w));
+        QVERIFY(menu(*w, 1)->actions().at(2)->isSeparator());
+
+        QCOMPARE(w->frameGeometry().size(), QSize(800, 600));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        QTRY_COMPARE(w->findChild<zclient::ui::SimpleStatusBar*>()->simpleText(),
+                     QStringLiteral("Yuklenen: %100"));
+        QCOMPARE(site.requests(kDescriptorPath), std::size_t{1});
+        QVERIFY(boxes_.empty());
+    }
+
+    void failuresShowTheirBoxes_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("descriptor");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("startPageOpens");
+
+        const QString connection = QStringLiteral(
+            "Zelvan baglanti hatasi. Internet baglantinizi kontrol edin ve programi tekrar "
+            "baslatin.");
+        QTest::newRow("not found") << 404 << "StartURL={base}/start.html"
+                                   << "Error" << connection << false;
+        QTest::newRow("server error") << 500 << "StartURL={base}/start.html"
+                                      << "Error" << connection << false;
+        QTest::newRow("bad descriptor")
+            << 200 << "StartURL={base}/start.html\nMenuItem=X\nStartURL={base}/other.html"
+            << "Zelvan Okey"
+            << "Update GUI error." << true;
+        QTest::newRow("bad integer") << 200 << "StartURL={base}/start.html,AppWidth=800\r\n"
+                                     << "Zelvan Okey"
+                                     << "Update GUI error." << true;
+    }
+
+    void failuresShowTheirBoxes() {
+        QFETCH(int, status);
+        QFETCH(QString, descriptor);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(bool, startPageOpens);
+
+        Site site;
+        site.page("/start.html", "Lobi");
+        site.descriptor(descriptor.toStdString(), status);
+        auto w = window(site);
+        w->show();
+
+        QCOMPARE(boxes_.size(), std::size_t{1});
+        QCOMPARE(boxes_[0].title, title);
+        QCOMPARE(boxes_[0].text, text);
+        QCOMPARE(boxes_[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        if (startPageOpens) {
+            QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+            QCOMPARE(browser(*w)->url().toString(),
+                     QString::fromStdString(site.url("/start.html")));
+        } else {
+            QCOMPARE(boxes_[0].icon, QMessageBox::Critical);
+            QCOMPARE(w->startUrl(), std::string("about:blank"));
+            QTest::qWait(300);
+            QCOMPARE(browser(*w)->url(), QUrl());
+            QCOMPARE(site.requests("/start.html"), std::size_t{0});
+        }
+    }
+
+    void startPageThatMayNotOpenLeavesTheBrowserEmpty() {
+        Site site;
+        site.descriptor("StartURL=javascript:alert(1)");
+        auto w = window(site);
+        w->show();
+        QTest::qWait(300);
+        QVERIFY(boxes_.empty());
+        QCOMPARE(browser(*w)->url(), QUrl());
+    }
+
+    void blankEntriesOpenSizedPopupsWithTheirOwnCaptions() {
+        Site site;
+        site.page("/one.html", "Birinci");
+        site.page("/two.html", "Ikinci");
+        site.descriptor(
+            "Menu=Oyun\n"
+            "MenuItem=Bir,Action={base}/one.html,Target=BLANK,Width=500,Height=400\n"
+            "MenuItem=Iki,Action={base}/two.html,Target=BLANK,Width=640,Height=300\n");
+        auto w = window(site);
+        w->show();
+
+        item(menu(*w, 1), "Bir")->trigger();
+        item(menu(*w, 1), "Iki")->trigger();
+        const std::vector<TForm1*> popups = w->popups();
+        QCOMPARE(popups.size(), std::size_t{2});
+        QCOMPARE(popups[0]->parent(), w.get());
+        QVERIFY(popups[0]->isVisible() && popups[1]->isVisible());
+        QCOMPARE(popups[0]->frameGeometry().size(), QSize(500, 400));
+        QCOMPARE(popups[1]->frameGeometry().size(), QSize(640, 300));
+        QCOMPARE(popups[0]->pos(), QPoint(194, 132));
+        QTRY_COMPARE(popups[0]->windowTitle(), QStringLiteral("Zelvan Okey - Birinci"));
+        QTRY_COMPARE(popups[1]->windowTitle(), QStringLiteral("Zelvan Okey - Ikinci"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey"));
+
+        // Closing only hides; the same entry then opens a fresh window.
+        popups[0]->close();
+        QVERIFY(!popups[0]->isVisible());
+        item(menu(*w, 1), "Bir")->trigger();
+        const std::vector<TForm1*> after = w->popups();
+        QCOMPARE(after.size(), std::size_t{3});
+        QCOMPARE(after[0], popups[0]);
+        QVERIFY(after[2]->isVisible());
+        QCOMPARE(after[2]->pos(), QPoint(194, 132));
+        QTRY_COMPARE(after[2]->windowTitle(), QStringLiteral("Zelvan Okey - Birinci"));
+    }
+
+    void entriesOpenInTheMainWindowOrNowhere_data() {
+        QTest::addColumn<QString>("targetKey");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("opensInMain");
+        QTest::newRow("no target") << ""
+                                   << "{base}/rules.html" << true;
+        QTest::newRow("SELF") << ",Target=SELF"
+                              << "{base}/rules.html" << true;
+        QTest::newRow("self") << ",Target=self"
+                              << "{base}/rules.html" << false;
+        QTest::newRow("Blank") << ",Target=Blank"
+                               << "{base}/rules.html" << false;
+        QTest::newRow("SELF with CR") << ",Target=SELF\r"
+                                      << "{base}/rules.html" << false;
+        QTest::newRow("script address") << ",Target=SELF"
+                                        << "javascript:document.title" << false;
+        QTest::newRow("file address") << ""
+                                      << "file:///etc/passwd" << false;
+    }
+
+    void entriesOpenInTheMainWindowOrNowhere() {
+        QFETCH(QString, targetKey);
+        QFETCH(QString, action);
+        QFETCH(bool, opensInMain);
+
+        Site site;
+        site.page("/start.html", "Lobi");
+        site.page("/rules.html", "Kurallar");
+        site.descriptor(("StartURL={base}/start.html\nMenu=Oyun\nMenuItem=Git,Action=" + action +
+                         targetKey + "\n")
+                            .toStdString());
+        auto w = window(site);
+        w->show();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+
+        item(menu(*w, 1), "Git")->trigger();
+        if (opensInMain) {
+            QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Kurallar"));
+        } else {
+            QTest::qWait(500);
+            QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+            QCOMPARE(site.requests("/rules.html"), std::size_t{0});
+        }
+        QVERIFY(w->popups().empty());
+    }
+
+    void hidingAndRestoringNeverFetchesAgain() {
+        Site site;
+        site.descriptor(
+            "Menu=Oyun\nMenuItem=Bir,Action={base}/one.html,Target=BLANK,Width=300,Height=200");
+        site.page("/one.html", "Birinci");
+        auto w = window(site);
+        w->show();
+        item(menu(*w, 1), "Bir")->trigger();
+        TForm1* popup = w->popups().front();
+
+        w->findChild<QAction*>(QStringLiteral("Gizle1"))->trigger();
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            QVERIFY(w->isHiddenToTray());
+            QVERIFY(!w->isVisible());
+            QVERIFY(!popup->isVisible());
+        } else {
+            // No tray to come back from: the window goes to the taskbar.
+            QVERIFY(!w->isHiddenToTray());
+            QTRY_VERIFY(w->isMinimized());
+        }
+        w->findChild<QAction*>(QStringLiteral("Goster1"))->trigger();
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->isMinimized());
+        QVERIFY(popup->isVisible());
+        w->JvTrayIcon1Click(QSystemTrayIcon::Trigger);
+        w->JvTrayIcon1Click(QSystemTrayIcon::Context);
+        QVERIFY(w->isVisible());
+
+        QCOMPARE(site.requests(kDescriptorPath), std::size_t{1});
+        QVERIFY(boxes_.empty());
+    }
+
+    void closingAsksFirst() {
+        Site site;
+        site.descriptor("");
+        auto w = window(site);
+        w->show();
+        QSignalSpy closed(w.get(), &TfrmZClient::closed);
+
+        answers_ = {QMessageBox::Cancel, QMessageBox::Escape};
+        QVERIFY(!w->close());
+        w->findChild<QAction*>(QStringLiteral("erket1"))->trigger();
+        QVERIFY(w->isVisible());
+        QCOMPARE(closed.count(), 0);
+
+        answers_ = {QMessageBox::Ok};
+        w->findChild<QAction*>(QStringLiteral("Kapat1"))->trigger();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!w->isVisible());
+
+        QCOMPARE(boxes_.size(), std::size_t{3});
+        for (const Box& box : boxes_) {
+            QCOMPARE(box.title, QStringLiteral("Confirm"));
+            QCOMPARE(box.text, QStringLiteral("Zelvan Okey oyununu kapatmak istiyormusunuz?"));
+            QCOMPARE(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        }
+    }
+
+    void clientIdGoesToTheServer() {
+        Site site;
+        site.descriptor("");
+        auto w = window(site, {"abc", "def"});
+        w->show();
+        QCOMPARE(site.targets(), std::vector<std::string>{"/zclient/menu.php?id=abc&version=2"});
+    }
+};
+
+int main(int argc, char** argv) {
+    // Chromium refuses its sandbox as root; only tests turn it off, and say so.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        qInfo("running as root: browser sandbox disabled for the tests");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    WindowsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "windows_test.moc"
