@@ -1,9 +1,9 @@
 #include <QApplication>
-#include <QWebEngineProfile>
 #include <string>
 #include <vector>
 
 #include "AppIcon.h"
+#include "BrowserStorage.h"
 #include "UMain.h"
 #include "qt_text.h"
 #include "zclient/core/texts.h"
@@ -23,11 +23,10 @@ int main(int argc, char* argv[]) {
     // The program ends when the main window closes, not when its last window does.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Logins and cookies of the game persist, as in a browser; the profile
-    // outlives every page that uses it.
-    QWebEngineProfile profile(QStringLiteral("zclient"));
+    // Declared first, so that it outlives every page that uses it.
+    zclient::ui::BrowserStorage storage;
 
-    zclient::ui::TfrmZClient frmZClient({args, ZCLIENT_SERVER_URL, {}}, profile);
+    zclient::ui::TfrmZClient frmZClient({args, ZCLIENT_SERVER_URL, {}}, storage.profile());
     QObject::connect(&frmZClient, &zclient::ui::TfrmZClient::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     frmZClient.show();

@@ -1,10 +1,12 @@
 #include "UClientFrm.h"
 
+#include <QCloseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "FullScreen.h"
 #include "WindowLook.h"
 #include "qt_text.h"
 #include "zclient/core/texts.h"
@@ -12,7 +14,10 @@
 namespace zclient::ui {
 
 TForm1::TForm1(QWebEngineProfile& profile, QWidget* owner)
-    : QWidget(owner, Qt::Window), WebBrowser1(new QWebEngineView(this)), sizer_(*this) {
+    : QWidget(owner, Qt::Window),
+      WebBrowser1(new QWebEngineView(this)),
+      page_(new BrowserPage(profile, WebBrowser1)),
+      sizer_(*this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(fromCodePage(core::kAppTitle));
     applyWindowLook(*this);
@@ -20,20 +25,53 @@ TForm1::TForm1(QWebEngineProfile& profile, QWidget* owner)
     resize(696, 480);
 
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setPage(new QWebEnginePage(&profile, WebBrowser1));
+    WebBrowser1->setPage(page_);
+    watchUserGestures(*WebBrowser1, *page_);
+    new FullScreen(*this, *page_, {});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(WebBrowser1);
 
     connect(WebBrowser1, &QWebEngineView::titleChanged, this, &TForm1::WebBrowser1TitleChange);
+    connect(page_, &QWebEnginePage::geometryChangeRequested, this,
+            &TForm1::WebBrowser1GeometryChange);
+    connect(page_, &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
 }
 
 void TForm1::Navigate(const std::string& address) {
-    WebBrowser1->load(addressToUrl(address));
+    if (page_) page_->load(addressToUrl(address));
 }
 
 void TForm1::WebBrowser1TitleChange(const QString& text) {
     setWindowTitle(fromCodePage(core::titleCaption(toCodePage(text))));
+}
+
+void TForm1::WebBrowser1GeometryChange(const QRect& frame) {
+    // A page may ask for any place; the window stays where the player can reach it.
+    QRect wanted = frame;
+    if (const QScreen* shown = screen()) {
+        const QRect area = shown->availableGeometry();
+        wanted.setSize(wanted.size().boundedTo(area.size()));
+        wanted.moveLeft(qBound(area.left(), wanted.left(), area.right() - wanted.width() + 1));
+        wanted.moveTop(qBound(area.top(), wanted.top(), area.bottom() - wanted.height() + 1));
+    }
+    move(wanted.topLeft());
+    setOuterWidth(wanted.width());
+    setOuterHeight(wanted.height());
+}
+
+void TForm1::FormClose() {
+    // A closed window never shows again: its page is silenced at once and
+    // then let go, with its scripts and its share of the render process.
+    if (!page_) return;
+    page_->setAudioMuted(true);
+    page_->deleteLater();
+    page_ = nullptr;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    FormClose();
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <string>
 
+#include "BrowserPage.h"
 #include "FrameSizer.h"
 
 class QWebEngineProfile;
@@ -21,15 +23,21 @@ class TForm1 : public QWidget {
     void setOuterHeight(int height) { sizer_.setOuterHeight(height); }
     // Opens an address in the window's own browser.
     void Navigate(const std::string& address);
+    // The window's page, while the window has not been closed.
+    BrowserPage* page() const { return page_; }
 
     void WebBrowser1TitleChange(const QString& text);
+    void WebBrowser1GeometryChange(const QRect& frame);
+    void FormClose();
 
   protected:
+    void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
     QWebEngineView* WebBrowser1;
+    QPointer<BrowserPage> page_;
     FrameSizer sizer_;
 };
 

@@ -11,6 +11,8 @@
 
 #include "AccessKeys.h"
 #include "AppIcon.h"
+#include "BrowserPage.h"
+#include "FullScreen.h"
 #include "MenuBarAdapter.h"
 #include "MyMenuItem.h"
 #include "SimpleStatusBar.h"
@@ -40,6 +42,7 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
       options_(std::move(options)),
       profile_(profile),
       WebBrowser1(new QWebEngineView(this)),
+      page_(new BrowserPage(profile_, WebBrowser1)),
       StatusBar1(new SimpleStatusBar(this)),
       MainMenu1(new QMenuBar(this)),
       Dos1(new QMenu(MainMenu1)),
@@ -49,11 +52,18 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
     setObjectName(QStringLiteral("frmZClient"));
     setWindowTitle(fromCodePage(core::kAppTitle));
     applyWindowLook(*this);
+    configureProfile(profile_);
 
     // The engine starts its work as soon as the view has a page, well before
     // the descriptor has arrived.
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setPage(new QWebEnginePage(&profile_, WebBrowser1));
+    WebBrowser1->setPage(page_);
+    page_->setWindowFactory([this](QWebEnginePage::WebWindowType) -> QWebEnginePage* {
+        TForm1* popup = newPopup();
+        popup->show();
+        return popup->page();
+    });
+    watchUserGestures(*WebBrowser1, *page_);
     setCentralWidget(WebBrowser1);
 
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -63,6 +73,7 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     setMenuBar(MainMenu1);
     buildMenus();
+    new FullScreen(*this, *page_, {MainMenu1, StatusBar1});
 
     JvTrayIcon1->setObjectName(QStringLiteral("JvTrayIcon1"));
     JvTrayIcon1->setIcon(appIcon());
@@ -138,7 +149,7 @@ core::FetchResult TfrmZClient::fetchDescriptor(const std::string& address) {
 }
 
 void TfrmZClient::openInMainBrowser(const std::string& url) {
-    WebBrowser1->load(addressToUrl(url));
+    page_->load(addressToUrl(url));
 }
 
 void TfrmZClient::showConnectionError() {
@@ -175,6 +186,14 @@ void TfrmZClient::MyMenuItemClick(TMyMenuItem* sender) {
         case core::ItemAction::None:
             break;
     }
+}
+
+TForm1* TfrmZClient::newPopup() {
+    auto* popup = new TForm1(profile_, this);
+    popups_.emplace_back(popup);
+    // Windows that the pop-up's page opens are the main window's too.
+    popup->page()->setWindowFactory(page_->windowFactory());
+    return popup;
 }
 
 std::vector<TForm1*> TfrmZClient::popups() const {

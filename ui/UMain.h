@@ -20,6 +20,7 @@ class QWebEngineView;
 
 namespace zclient::ui {
 
+class BrowserPage;
 class SimpleStatusBar;
 class TForm1;
 class TMyMenuItem;
@@ -83,6 +84,7 @@ class TfrmZClient : public QMainWindow, private core::StartupHost {
     void showConnectionError() override;
 
     void buildMenus();
+    TForm1* newPopup();
     void restore();
     int showMessageBox(QMessageBox::Icon icon, std::string_view caption, std::string_view text,
                        QMessageBox::StandardButtons buttons);
@@ -92,6 +94,7 @@ class TfrmZClient : public QMainWindow, private core::StartupHost {
     std::string FStartURL;
 
     QWebEngineView* WebBrowser1;
+    BrowserPage* page_;
     SimpleStatusBar* StatusBar1;
     QMenuBar* MainMenu1;
     QMenu* Dos1;

@@ -1,0 +1,134 @@
+#include "BrowserPage.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace zclient::ui {
+namespace {
+
+// How long after a click or key press a link counts as the player's.
+constexpr int kGestureMs = 5000;
+
+bool engineShows(const QUrl& url) {
+    static const QStringList kSchemes = {"http", "https", "about",  "data",         "blob",
+                                         "file", "qrc",   "chrome", "chrome-error", "view-source"};
+    return kSchemes.contains(url.scheme().toLower());
+}
+
+QString errorPage(const QUrl& address) {
+    return QStringLiteral(
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Sayfa yuklenemedi</title>"
+               "</head><body style=\"font-family:sans-serif;margin:2em\"><h2>Sayfa yuklenemedi</h2>"
+               "<p>Sayfa beklenmedik bicimde kapandi:</p><p><code>%1</code></p></body></html>")
+        .arg(address.toString().toHtmlEscaped());
+}
+
+// Filters the view's input so that the page knows when the player acted.
+class GestureWatcher : public QObject {
+  public:
+    GestureWatcher(BrowserPage& page, QObject* parent) : QObject(parent), page_(page) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::KeyPress:
+            case QEvent::TouchBegin:
+                page_.noteUserGesture();
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    BrowserPage& page_;
+};
+
+}  // namespace
+
+BrowserPage::BrowserPage(QWebEngineProfile& profile, QObject* parent)
+    : QWebEnginePage(&profile, parent), gestureWindow_(0) {
+    connect(this, &QWebEnginePage::renderProcessTerminated, this,
+            &BrowserPage::onRenderProcessTerminated);
+    connect(this, &QWebEnginePage::featurePermissionRequested, this, &BrowserPage::denyPermission);
+    connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
+            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (ok) reloadingAfterCrash_ = false;
+    });
+}
+
+void BrowserPage::noteUserGesture() {
+    gestureWindow_.setRemainingTime(kGestureMs);
+}
+
+QWebEnginePage* BrowserPage::createWindow(WebWindowType type) {
+    return windowFactory_ ? windowFactory_(type) : nullptr;
+}
+
+bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    if (!engineShows(url)) {
+        // mailto: and the like belong to the desktop, but only when the player asked.
+        if (type == NavigationTypeLinkClicked && !gestureWindow_.hasExpired()) {
+            QDesktopServices::openUrl(url);
+        }
+        return false;
+    }
+    if (isMainFrame) {
+        lastAddress_ = url;
+        if (!reloadingAfterCrash_) crashReloads_ = 0;
+    }
+    return true;
+}
+
+void BrowserPage::onRenderProcessTerminated(RenderProcessTerminationStatus status, int) {
+    if (status == NormalTerminationStatus) return;
+    const QUrl address = lastAddress_.isEmpty() ? url() : lastAddress_;
+    // The engine is still tearing the old process down: load on the next turn of the loop.
+    if (crashReloads_ == 0) {
+        ++crashReloads_;
+        reloadingAfterCrash_ = true;
+        QTimer::singleShot(0, this, [this, address] { load(address); });
+    } else {
+        reloadingAfterCrash_ = true;
+        QTimer::singleShot(0, this, [this, address] { setHtml(errorPage(address)); });
+    }
+}
+
+void BrowserPage::denyPermission(const QUrl& origin, Feature feature) {
+    setFeaturePermission(origin, feature, PermissionDeniedByUser);
+}
+
+void configureProfile(QWebEngineProfile& profile) {
+    QWebEngineSettings* settings = profile.settings();
+    // Game sounds play without a click first; the engine needs this said outright.
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    // Nothing is saved behind the player's back.
+    QObject::connect(&profile, &QWebEngineProfile::downloadRequested, &profile,
+                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
+}
+
+void watchUserGestures(QWebEngineView& view, BrowserPage& page) {
+    auto* watcher = new GestureWatcher(page, &view);
+    view.installEventFilter(watcher);
+    // The engine's input widget is created with the page's first render.
+    QObject::connect(&page, &QWebEnginePage::loadStarted, watcher, [&view, watcher] {
+        if (QWidget* input = view.focusProxy()) input->installEventFilter(watcher);
+    });
+}
+
+}  // namespace zclient::ui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <functional>
+
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace zclient::ui {
+
+// A page as the game's pages expect a browser's to be: windows that pages
+// open become windows of their own, permission prompts are declined, a dead
+// render process is brought back once, and addresses the engine cannot show
+// go to the desktop only when the player clicked them.
+class BrowserPage : public QWebEnginePage {
+    Q_OBJECT
+  public:
+    using WindowFactory = std::function<QWebEnginePage*(WebWindowType type)>;
+
+    BrowserPage(QWebEngineProfile& profile, QObject* parent);
+
+    // Where windows that this page opens come from.
+    void setWindowFactory(WindowFactory factory) { windowFactory_ = std::move(factory); }
+    const WindowFactory& windowFactory() const { return windowFactory_; }
+    // The player pressed a key or a button in the page: a link may now reach the desktop.
+    void noteUserGesture();
+
+  protected:
+    QWebEnginePage* createWindow(WebWindowType type) override;
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+  private:
+    void onRenderProcessTerminated(RenderProcessTerminationStatus status, int exitCode);
+    void denyPermission(const QUrl& origin, Feature feature);
+
+    WindowFactory windowFactory_;
+    QUrl lastAddress_;
+    bool reloadingAfterCrash_ = false;
+    int crashReloads_ = 0;
+    QDeadlineTimer gestureWindow_;
+};
+
+// The shared profile's settings for the game's pages.
+void configureProfile(QWebEngineProfile& profile);
+
+// Makes a view's page note the player's clicks and key presses.
+void watchUserGestures(QWebEngineView& view, BrowserPage& page);
+
+}  // namespace zclient::ui
