@@ -68,7 +68,10 @@ std::wstring CaptionMatcher::key(std::string_view caption) const {
     while (i < stripped.size()) {
         const auto byte = static_cast<unsigned char>(stripped[i]);
         if (byte < 0x80) {
-            out.push_back(static_cast<wchar_t>(std::towlower(byte)));
+            // ASCII folds the same in every locale: a Turkish one would lower
+            // "I" to a dotless i and stop "GIZLE" matching "Gizle".
+            const auto folded = (byte >= 'A' && byte <= 'Z') ? byte - 'A' + 'a' : byte;
+            out.push_back(static_cast<wchar_t>(folded));
             ++i;
             continue;
         }

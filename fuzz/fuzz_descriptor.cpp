@@ -1,0 +1,110 @@
+// Applies arbitrary bytes as a menu descriptor and checks what must hold for
+// every input: no crash or sanitizer report, a failure that names a real line,
+// only well-formed calls on the menu bar, and a run that stops where it says.
+
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "recording_target.h"
+#include "zclient/core/descriptor.h"
+#include "zclient/core/split.h"
+
+namespace {
+
+using zclient::core::ApplyError;
+using zclient::core::ApplyResult;
+using zclient::core::CaptionMatcher;
+using zclient::testing::RecordingTarget;
+
+void check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+}
+
+void checkSplit(std::string_view text, char sep) {
+    std::string joined;
+    const char* last = text.data();
+    for (std::string_view piece : zclient::core::splitPieces(text, sep)) {
+        check(!piece.empty(), "an empty piece");
+        check(piece.find(sep) == std::string_view::npos, "a piece holds its separator");
+        check(piece.data() >= last && piece.data() + piece.size() <= text.data() + text.size(),
+              "pieces out of order or outside the text");
+        last = piece.data() + piece.size();
+        joined += piece;
+    }
+    std::string expected;
+    for (char c : text) {
+        if (c != sep) expected += c;
+    }
+    check(joined == expected, "pieces lose or add text");
+}
+
+bool startsWith(const std::vector<std::string>& log, const std::vector<std::string>& prefix) {
+    if (prefix.size() > log.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (log[i] != prefix[i]) return false;
+    }
+    return true;
+}
+
+ApplyResult applyChecked(std::string_view text, const CaptionMatcher& matcher,
+                         RecordingTarget& target) {
+    const ApplyResult result = applyDescriptor(text, target, matcher);
+    std::size_t lines = 1;
+    for (char c : text) lines += c == '\n';
+
+    check(result.ok() == (result.line == 0), "success and line disagree");
+    check(result.line <= lines, "failure beyond the last line");
+    check(result.error != ApplyError::TargetFailed, "the recording target never throws");
+    check(target.misuses().empty(), "a call named a menu or item never handed out");
+    check(target.captionQueries() == 1, "the bar's captions asked for more than once");
+    check(target.menus().front().caption == "Zelvan", "the built-in menu moved");
+    check(target.entryCaptions(0).size() >= 4, "built-in entries lost");
+
+    // A menu is made only when no menu on the bar matches its caption.
+    std::set<std::wstring> keys;
+    for (const auto& menu : target.menus()) {
+        check(keys.insert(matcher.key(menu.caption)).second, "two menus match one caption");
+    }
+    return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Decode captions as most players' systems do; the C locale is the fallback.
+    std::setlocale(LC_ALL, "C.UTF-8");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (char sep : {'\n', ',', '='}) checkSplit(text, sep);
+
+    for (bool farEast : {false, true}) {
+        const CaptionMatcher matcher(farEast);
+        auto target = RecordingTarget::withBuiltInMenu();
+        const ApplyResult result = applyChecked(text, matcher, target);
+
+        if (!result.ok()) {
+            // The lines before the failing one apply cleanly and do exactly
+            // what the failing run did before it stopped.
+            std::size_t end = 0;
+            for (std::size_t line = 1; line < result.line; ++line) {
+                end = text.find('\n', end) + 1;
+            }
+            const std::string_view before = text.substr(0, end == 0 ? 0 : end - 1);
+            auto prefix = RecordingTarget::withBuiltInMenu();
+            check(applyChecked(before, matcher, prefix).ok(), "lines before a failure fail");
+            check(startsWith(target.log(), prefix.log()),
+                  "the failing run differs from its clean lines");
+        }
+    }
+    return 0;
+}
