@@ -32,10 +32,10 @@ QString errorPage(const QUrl& address) {
 
 // Filters the view's input so that the page knows when the player acted.
 class GestureWatcher : public QObject {
-  public:
+public:
     GestureWatcher(BrowserPage& page, QObject* parent) : QObject(parent), page_(page) {}
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
@@ -49,7 +49,7 @@ class GestureWatcher : public QObject {
         return QObject::eventFilter(watched, event);
     }
 
-  private:
+private:
     BrowserPage& page_;
 };
 

@@ -16,7 +16,7 @@ namespace zclient::ui {
 // go to the desktop only when the player clicked them.
 class BrowserPage : public QWebEnginePage {
     Q_OBJECT
-  public:
+public:
     using WindowFactory = std::function<QWebEnginePage*(WebWindowType type)>;
 
     BrowserPage(QWebEngineProfile& profile, QObject* parent);
@@ -27,11 +27,11 @@ class BrowserPage : public QWebEnginePage {
     // The player pressed a key or a button in the page: a link may now reach the desktop.
     void noteUserGesture();
 
-  protected:
+protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
-  private:
+private:
     void onRenderProcessTerminated(RenderProcessTerminationStatus status, int exitCode);
     void denyPermission(const QUrl& origin, Feature feature);
 

@@ -11,7 +11,7 @@ namespace zclient::ui {
 // second process, so a client started while another one runs browses off the
 // record rather than share, and spoil, the first one's files.
 class BrowserStorage {
-  public:
+public:
     BrowserStorage();
     ~BrowserStorage();
     BrowserStorage(const BrowserStorage&) = delete;
@@ -20,7 +20,7 @@ class BrowserStorage {
     QWebEngineProfile& profile() { return *profile_; }
     bool persistent() const { return !profile_->isOffTheRecord(); }
 
-  private:
+private:
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QWebEngineProfile> profile_;
 };

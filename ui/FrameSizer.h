@@ -11,7 +11,7 @@ namespace zclient::ui {
 // The window manager tells the frame only once it has framed the window, so a
 // size asked for before then is applied again as soon as the frame is known.
 class FrameSizer {
-  public:
+public:
     explicit FrameSizer(QWidget& window) : window_(window) {}
 
     void setOuterWidth(int width);
@@ -19,7 +19,7 @@ class FrameSizer {
     // From the window's move, resize and show events.
     void frameMayHaveChanged();
 
-  private:
+private:
     QMargins frame() const;
     void apply(const QMargins& frame);
 

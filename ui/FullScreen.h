@@ -15,11 +15,11 @@ namespace zclient::ui {
 // the screen, and back as it was when the page or the player (Esc) ends it.
 class FullScreen : public QObject {
     Q_OBJECT
-  public:
+public:
     // The chrome (menu bar, status bar) is hidden while the page fills the screen.
     FullScreen(QWidget& window, QWebEnginePage& page, std::vector<QWidget*> chrome);
 
-  private:
+private:
     void onRequest(QWebEngineFullScreenRequest request);
 
     QWidget& window_;

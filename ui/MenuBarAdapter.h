@@ -15,7 +15,7 @@ class TfrmZClient;
 
 // The descriptor's operations on the real menu bar and the main window.
 class MenuBarAdapter : public core::DescriptorTarget {
-  public:
+public:
     MenuBarAdapter(TfrmZClient& window, QMenuBar& bar);
 
     std::vector<std::string> topLevelCaptions() const override;
@@ -32,7 +32,7 @@ class MenuBarAdapter : public core::DescriptorTarget {
     // The lists that gained entries since the last call.
     std::vector<QWidget*> takeChangedLists();
 
-  private:
+private:
     TMyMenuItem& item(core::ItemRef ref) const;
 
     TfrmZClient& window_;

@@ -12,7 +12,7 @@ namespace zclient::ui {
 // link, a target and a pop-up size.
 class TMyMenuItem : public QAction {
     Q_OBJECT
-  public:
+public:
     TMyMenuItem(const std::string& caption, QObject* owner);
 
     std::string ActionURL;

@@ -11,13 +11,13 @@ namespace zclient::ui {
 // hovered, and the loading percentage must stay.
 class SimpleStatusBar : public QStatusBar {
     Q_OBJECT
-  public:
+public:
     explicit SimpleStatusBar(QWidget* parent = nullptr);
 
     QString simpleText() const;
     void setSimpleText(const QString& text);
 
-  private:
+private:
     QLabel* text_;
 };
 

@@ -16,7 +16,7 @@ namespace zclient::ui {
 // page title. Closing it only hides it; its owner keeps it until the end.
 class TForm1 : public QWidget {
     Q_OBJECT
-  public:
+public:
     TForm1(QWebEngineProfile& profile, QWidget* owner);
 
     void setOuterWidth(int width) { sizer_.setOuterWidth(width); }
@@ -30,12 +30,12 @@ class TForm1 : public QWidget {
     void WebBrowser1GeometryChange(const QRect& frame);
     void FormClose();
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-  private:
+private:
     QWebEngineView* WebBrowser1;
     QPointer<BrowserPage> page_;
     FrameSizer sizer_;

@@ -36,7 +36,7 @@ struct ClientOptions {
 // menu bar, the loading percentage on the status bar, and the tray icon.
 class TfrmZClient : public QMainWindow, private core::StartupHost {
     Q_OBJECT
-  public:
+public:
     TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWidget* parent = nullptr);
     ~TfrmZClient() override;
 
@@ -67,17 +67,17 @@ class TfrmZClient : public QMainWindow, private core::StartupHost {
         messageBoxHook_ = std::move(hook);
     }
 
-  signals:
+signals:
     // The player confirmed the close; the program ends.
     void closed();
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-  private:
+private:
     core::FetchResult fetchDescriptor(const std::string& address) override;
     void updateGui(std::string_view descriptor) override { UpdateGUI(descriptor); }
     void openInMainBrowser(const std::string& url) override;

@@ -42,38 +42,38 @@ public:
 
     void apply(Key key, std::string_view value) {
         switch (key) {
-        case Key::StartUrl:
-            target_.setStartUrl(std::string(value));
-            break;
-        case Key::Menu:
-            selectMenu(value);
-            break;
-        case Key::MenuItem:
-            if (!menu_) throw Failure{ApplyError::NoCurrentMenu};
-            item_ = target_.insertItem(*menu_, std::string(value));
-            break;
-        case Key::Action:
-            target_.setActionUrl(currentItem(), std::string(value));
-            break;
-        case Key::Target:
-            target_.setTarget(currentItem(), std::string(value));
-            break;
-        case Key::Width: {
-            const ItemRef item = currentItem();
-            target_.setPopupWidth(item, integer(value));
-            break;
-        }
-        case Key::Height: {
-            const ItemRef item = currentItem();
-            target_.setPopupHeight(item, integer(value));
-            break;
-        }
-        case Key::AppWidth:
-            target_.setOuterWidth(integer(value));
-            break;
-        case Key::AppHeight:
-            target_.setOuterHeight(integer(value));
-            break;
+            case Key::StartUrl:
+                target_.setStartUrl(std::string(value));
+                break;
+            case Key::Menu:
+                selectMenu(value);
+                break;
+            case Key::MenuItem:
+                if (!menu_) throw Failure{ApplyError::NoCurrentMenu};
+                item_ = target_.insertItem(*menu_, std::string(value));
+                break;
+            case Key::Action:
+                target_.setActionUrl(currentItem(), std::string(value));
+                break;
+            case Key::Target:
+                target_.setTarget(currentItem(), std::string(value));
+                break;
+            case Key::Width: {
+                const ItemRef item = currentItem();
+                target_.setPopupWidth(item, integer(value));
+                break;
+            }
+            case Key::Height: {
+                const ItemRef item = currentItem();
+                target_.setPopupHeight(item, integer(value));
+                break;
+            }
+            case Key::AppWidth:
+                target_.setOuterWidth(integer(value));
+                break;
+            case Key::AppHeight:
+                target_.setOuterHeight(integer(value));
+                break;
         }
     }
 

@@ -133,7 +133,8 @@ FetchResult httpGet(const std::string& url, const HttpLimits& limits) {
         return failure(std::string(curl_easy_strerror(rc)) + (errorText[0] ? ": " : "") + errorText,
                        status);
     }
-    if (status < 200 || status > 299) return failure("HTTP status " + std::to_string(status), status);
+    if (status < 200 || status > 299)
+        return failure("HTTP status " + std::to_string(status), status);
     if (transfer.location) return failure("reply with a Location header", status);
 
     FetchResult result;

@@ -38,8 +38,7 @@ std::string descriptorAddress(std::string_view baseUrl, std::string_view id) {
     return address;
 }
 
-void runStartup(StartupHost& host, const std::vector<std::string>& args,
-                std::string_view baseUrl) {
+void runStartup(StartupHost& host, const std::vector<std::string>& args, std::string_view baseUrl) {
     host.setStartUrl(std::string(kBlankPage));
     const std::string address = descriptorAddress(baseUrl, clientId(args));
     try {

@@ -10,7 +10,7 @@ namespace {
 
 // Switches the C library's locale for one test and puts the old one back.
 class ScopedLocale {
-  public:
+public:
     explicit ScopedLocale(const char* name) : saved_(std::setlocale(LC_ALL, nullptr)) {
         active_ = std::setlocale(LC_ALL, name) != nullptr;
     }
@@ -19,7 +19,7 @@ class ScopedLocale {
     ScopedLocale& operator=(const ScopedLocale&) = delete;
     bool active() const { return active_; }
 
-  private:
+private:
     std::string saved_;
     bool active_ = false;
 };

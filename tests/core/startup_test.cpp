@@ -62,7 +62,7 @@ TEST(DescriptorAddress, IdGoesRawExceptBytesAnAddressCannotCarry) {
 // The main window as the start-up sequence sees it. Its descriptor step is the
 // real one, applied to a recording menu bar.
 class FakeHost final : public StartupHost {
-  public:
+public:
     std::optional<std::string> reply;  // nullopt: the request fails
     bool fetchThrows = false;
     bool openThrows = false;
@@ -98,7 +98,7 @@ class FakeHost final : public StartupHost {
 
     void showConnectionError() override { log.push_back("connection error"); }
 
-  private:
+private:
     std::string startUrl_;
 };
 

@@ -43,7 +43,7 @@ core::HttpLimits shortLimits() {
 
 // An owned socket fd, for the few raw sockets the tests open themselves.
 class Fd {
-  public:
+public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -52,7 +52,7 @@ class Fd {
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
 
-  private:
+private:
     int fd_;
 };
 
@@ -334,7 +334,7 @@ TEST(DescriptorRequest, ClientIdArrivesRawExceptBytesAnAddressCannotCarry) {
 
 // Sets environment variables for one scope and puts the old values back.
 class EnvGuard {
-  public:
+public:
     void set(const std::string& name, const char* value) {
         const char* old = std::getenv(name.c_str());
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
@@ -354,7 +354,7 @@ class EnvGuard {
         }
     }
 
-  private:
+private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 

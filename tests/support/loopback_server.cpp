@@ -37,7 +37,7 @@ constexpr milliseconds kLingerForPeer{1000};
 
 // An owned file descriptor.
 class Socket {
-  public:
+public:
     Socket() = default;
     explicit Socket(int fd) : fd_(fd) {}
     ~Socket() { close(); }
@@ -58,7 +58,7 @@ class Socket {
         if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     }
 
-  private:
+private:
     int fd_ = -1;
 };
 

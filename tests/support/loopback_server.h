@@ -53,7 +53,7 @@ struct Reply {
 // reply the server closes its side and waits briefly for the peer's close, so
 // that a keep-alive client (Chromium) sees an orderly end, never a reset.
 class LoopbackServer {
-  public:
+public:
     using Handler = std::function<Reply(const ReceivedRequest&)>;
 
     explicit LoopbackServer(Handler handler);
@@ -70,7 +70,7 @@ class LoopbackServer {
     // How many of the received requests had this path.
     std::size_t requestCount(const std::string& path) const;
 
-  private:
+private:
     struct State;
     std::unique_ptr<State> state_;
 };

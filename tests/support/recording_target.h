@@ -18,7 +18,7 @@ namespace zclient::testing {
 // (menus, their entries in display order, the window size, the start page) and
 // an ordered log of every call, so that tests can check both.
 class RecordingTarget final : public core::DescriptorTarget {
-  public:
+public:
     struct Entry {
         std::string caption;
         core::ItemFields fields;
@@ -153,7 +153,7 @@ class RecordingTarget final : public core::DescriptorTarget {
     const std::optional<std::int32_t>& outerHeight() const { return outerHeight_; }
     const std::optional<std::string>& startUrl() const { return startUrl_; }
 
-  private:
+private:
     void call(const char* operation, const std::string& args) {
         if (failCountdown_ > 0 && failOperation_ == operation && --failCountdown_ == 0) {
             if (logging_) log_.push_back(std::string("throw ") + operation);

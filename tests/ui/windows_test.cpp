@@ -1,4 +1,3 @@
-#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,63 +18,18 @@
 #include "SimpleStatusBar.h"
 #include "UClientFrm.h"
 #include "UMain.h"
-#include "loopback_server.h"
+#include "qt_test_main.h"
+#include "site.h"
 
-using zclient::testing::LoopbackServer;
+using zclient::testing::kDescriptorPath;
 using zclient::testing::Reply;
+using zclient::testing::Site;
 using zclient::ui::ClientOptions;
 using zclient::ui::TForm1;
 using zclient::ui::TfrmZClient;
 using zclient::ui::TMyMenuItem;
 
 namespace {
-
-constexpr auto kDescriptorPath = "/zclient/menu.php";
-
-QString page(const QString& title) {
-    return QStringLiteral("<html><head><title>%1</title></head><body><h1>%1</h1></body></html>")
-        .arg(title);
-}
-
-// A descriptor server and its pages. The descriptor may name pages as
-// "{base}/..."; the server's own address takes their place.
-class Site {
-  public:
-    Site()
-        : server_([this](const zclient::testing::ReceivedRequest& request) {
-              std::lock_guard lock(mutex_);
-              const auto found = replies_.find(request.path);
-              if (found == replies_.end()) return Reply::http(404, "not here");
-              return found->second;
-          }) {}
-
-    void descriptor(std::string text, int status = 200) {
-        for (std::size_t at; (at = text.find("{base}")) != std::string::npos;) {
-            text.replace(at, 6, server_.baseUrl());
-        }
-        serve(kDescriptorPath, Reply::http(status, std::move(text), "text/plain"));
-    }
-    void page(const std::string& path, const QString& title) {
-        serve(path, Reply::http(200, ::page(title).toStdString()));
-    }
-    void serve(const std::string& path, Reply reply) {
-        std::lock_guard lock(mutex_);
-        replies_[path] = std::move(reply);
-    }
-    std::string url(const std::string& path) const { return server_.baseUrl() + path; }
-    std::size_t requests(const std::string& path) const { return server_.requestCount(path); }
-    std::vector<std::string> targets() const {
-        std::vector<std::string> out;
-        for (const auto& request : server_.requests()) out.push_back(request.target);
-        return out;
-    }
-    std::string baseUrl() const { return server_.baseUrl(); }
-
-  private:
-    std::mutex mutex_;
-    std::map<std::string, Reply> replies_;
-    LoopbackServer server_;
-};
 
 struct Box {
     QString title;
@@ -96,7 +50,7 @@ QStringList texts(const QList<QAction*>& entries) {
 class WindowsTest : public QObject {
     Q_OBJECT
 
-  private:
+private:
     // A main window on the site, with every message box recorded and
     // answered with `answer` (the first button when none is given).
     std::unique_ptr<TfrmZClient> window(Site& site, std::vector<std::string> args = {}) {
@@ -140,7 +94,7 @@ class WindowsTest : public QObject {
     std::vector<Box> boxes_;
     std::vector<QMessageBox::StandardButton> answers_;
 
-  private slots:
+private slots:
     void init() {
         profile_ = std::make_unique<QWebEngineProfile>();  // off the record
         boxes_.clear();
@@ -438,16 +392,6 @@ class WindowsTest : public QObject {
     }
 };
 
-int main(int argc, char** argv) {
-    // Chromium refuses its sandbox as root; only tests turn it off, and say so.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        qInfo("running as root: browser sandbox disabled for the tests");
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    WindowsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZCLIENT_QT_TEST_MAIN(WindowsTest)
 
 #include "windows_test.moc"

@@ -36,7 +36,6 @@ public:
 
 // The show handler's sequence: fetch the descriptor, apply it, open the start
 // page; any failure of those shows the connection error and ends it.
-void runStartup(StartupHost& host, const std::vector<std::string>& args,
-                std::string_view baseUrl);
+void runStartup(StartupHost& host, const std::vector<std::string>& args, std::string_view baseUrl);
 
 }  // namespace zclient::core

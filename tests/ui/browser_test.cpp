@@ -1,0 +1,268 @@
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSslKey>
+#include <QSslServer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <csignal>
+#include <memory>
+
+#include "BrowserStorage.h"
+#include "MyMenuItem.h"
+#include "UClientFrm.h"
+#include "UMain.h"
+#include "qt_test_main.h"
+#include "site.h"
+
+using zclient::testing::Reply;
+using zclient::testing::Site;
+using zclient::ui::ClientOptions;
+using zclient::ui::TForm1;
+using zclient::ui::TfrmZClient;
+
+namespace {
+
+QString html(const QString& title, const QString& body) {
+    return QStringLiteral(
+               "<!DOCTYPE html><html><head><title>%1</title></head><body>%2</body></html>")
+        .arg(title, body);
+}
+
+void servePage(Site& site, const std::string& path, const QString& title, const QString& body) {
+    site.serve(path, Reply::http(200, html(title, body).toStdString()));
+}
+
+}  // namespace
+
+// What a game's pages may do in the client, as they would in a browser.
+class BrowserTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TfrmZClient> window(Site& site) {
+        auto w = std::make_unique<TfrmZClient>(ClientOptions{{}, site.baseUrl(), {}}, *profile_);
+        w->setMessageBoxHook([](QMessageBox& box) {
+            QMetaObject::invokeMethod(
+                &box, [&box] { box.button(QMessageBox::Ok)->click(); }, Qt::QueuedConnection);
+        });
+        return w;
+    }
+
+    static QWebEnginePage* mainPage(TfrmZClient& w) {
+        return w.findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"))->page();
+    }
+
+    static TForm1* onlyPopup(TfrmZClient& w) {
+        const auto popups = w.popups();
+        return popups.size() == 1 ? popups.front() : nullptr;
+    }
+
+    std::unique_ptr<QWebEngineProfile> profile_;
+
+private slots:
+    void init() { profile_ = std::make_unique<QWebEngineProfile>(); }
+    void cleanup() {
+        QTest::qWait(0);
+        profile_.reset();
+    }
+
+    void pagesOpenSizedWindowsThatCanScriptTheirOpenerAndClose() {
+        Site site;
+        servePage(site, "/start.html", "Lobi",
+                  "<script>onload = () => window.open('/child.html', 'c', "
+                  "'width=420,height=310');</script>");
+        servePage(site, "/child.html", "Cocuk",
+                  "<script>onload = () => { opener.document.title = 'Cocuktan'; };</script>");
+        site.descriptor("StartURL={base}/start.html");
+        auto w = window(site);
+        w->show();
+
+        QTRY_VERIFY(onlyPopup(*w));
+        TForm1* popup = onlyPopup(*w);
+        QVERIFY(popup->isVisible());
+        QCOMPARE(popup->parent(), w.get());
+        QTRY_COMPARE(popup->windowTitle(), QStringLiteral("Zelvan Okey - Cocuk"));
+        QTRY_COMPARE(popup->frameGeometry().size(), QSize(420, 310));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Cocuktan"));
+
+        popup->page()->runJavaScript(QStringLiteral("window.close()"));
+        QTRY_VERIFY(!popup->isVisible());
+        QTRY_VERIFY(!popup->page());
+        QCOMPARE(w->popups().size(), std::size_t{1});  // kept, hidden, as menu pop-ups are
+    }
+
+    void linksWithABlankTargetOpenAWindow() {
+        Site site;
+        servePage(site, "/start.html", "Lobi",
+                  "<a id='a' href='/profile.html' target='_blank'>Profil</a>");
+        site.page("/profile.html", "Profil");
+        site.descriptor("StartURL={base}/start.html");
+        auto w = window(site);
+        w->show();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+
+        mainPage(*w)->runJavaScript(QStringLiteral("document.getElementById('a').click()"));
+        QTRY_VERIFY(onlyPopup(*w));
+        QTRY_COMPARE(onlyPopup(*w)->windowTitle(), QStringLiteral("Zelvan Okey - Profil"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+    }
+
+    void aClosedPopupStopsRunning() {
+        Site site;
+        site.serve("/tick", Reply::http(204, ""));
+        servePage(site, "/ticker.html", "Saat",
+                  "<script>setInterval(() => fetch('/tick'), 100);</script>");
+        site.descriptor(
+            "Menu=Oyun\nMenuItem=Saat,Action={base}/ticker.html,Target=BLANK,Width=300,"
+            "Height=200");
+        auto w = window(site);
+        w->show();
+        auto* bar = w->findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
+        bar->actions().at(1)->menu()->actions().front()->trigger();
+        TForm1* popup = onlyPopup(*w);
+        QVERIFY(popup);
+
+        QTRY_VERIFY(site.requests("/tick") >= 3);
+        popup->close();
+        QVERIFY(!popup->isVisible());
+        QTRY_VERIFY(!popup->page());
+        QTest::qWait(500);
+        const std::size_t ticks = site.requests("/tick");
+        QTest::qWait(1000);
+        QCOMPARE(site.requests("/tick"), ticks);
+    }
+
+    void aDeadRenderProcessIsReloadedOnceThenExplained() {
+        Site site;
+        site.page("/game.html", "Oyun");
+        site.descriptor("StartURL={base}/game.html");
+        auto w = window(site);
+        w->show();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Oyun"));
+        QWebEnginePage* page = mainPage(*w);
+
+        QSignalSpy died(page, &QWebEnginePage::renderProcessTerminated);
+        QVERIFY(page->renderProcessPid() > 0);
+        ::kill(static_cast<pid_t>(page->renderProcessPid()), SIGKILL);
+        QTRY_COMPARE(died.count(), 1);
+        QTRY_COMPARE(site.requests("/game.html"), std::size_t{2});
+        QTRY_VERIFY(page->renderProcessPid() > 0);
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Oyun"));
+
+        ::kill(static_cast<pid_t>(page->renderProcessPid()), SIGKILL);
+        QTRY_COMPARE(died.count(), 2);
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Sayfa yuklenemedi"));
+        QCOMPARE(site.requests("/game.html"), std::size_t{2});
+    }
+
+    void permissionRequestsAreDenied_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("notifications")
+            << "Notification.requestPermission().then(p => document.title = 'n:' + p)"
+            << "n:denied";
+        QTest::newRow("location") << "navigator.geolocation.getCurrentPosition("
+                                     "() => document.title = 'g:ok', e => document.title = 'g:' + "
+                                     "e.code)"
+                                  << "g:1";
+    }
+
+    void permissionRequestsAreDenied() {
+        QFETCH(QString, script);
+        QFETCH(QString, title);
+        Site site;
+        site.page("/start.html", "Lobi");
+        site.descriptor("StartURL={base}/start.html");
+        auto w = window(site);
+        w->show();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        mainPage(*w)->runJavaScript(script);
+        QTRY_COMPARE(w->windowTitle(), "Zelvan Okey - " + title);
+    }
+
+    void downloadsAreRefused() {
+        Site site;
+        site.page("/start.html", "Lobi");
+        site.serve("/file.bin",
+                   Reply::http(200, "not for the disk", "application/octet-stream",
+                               {{"Content-Disposition", "attachment; filename=file.bin"}}));
+        site.descriptor("StartURL={base}/start.html");
+        auto w = window(site);
+        w->show();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+
+        QWebEngineDownloadRequest::DownloadState state =
+            QWebEngineDownloadRequest::DownloadRequested;
+        connect(profile_.get(), &QWebEngineProfile::downloadRequested, this,
+                [&state](QWebEngineDownloadRequest* download) { state = download->state(); });
+        mainPage(*w)->load(QUrl(QString::fromStdString(site.url("/file.bin"))));
+        QTRY_COMPARE(state, QWebEngineDownloadRequest::DownloadCancelled);
+    }
+
+    void certificateErrorsRefuseThePage() {
+        QTemporaryDir dir;
+        const QString key = dir.filePath("key.pem");
+        const QString cert = dir.filePath("cert.pem");
+        const int rc = QProcess::execute(
+            "openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                        "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+        if (rc != 0) QSKIP("openssl is needed to make a self-signed certificate");
+
+        QFile keyFile(key), certFile(cert);
+        QVERIFY(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+        tls.setLocalCertificate(QSslCertificate(&certFile));
+        QSslServer server;
+        server.setSslConfiguration(tls);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        int requests = 0;
+        connect(&server, &QSslServer::pendingConnectionAvailable, this, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                connect(socket, &QIODevice::readyRead, socket, [&requests, socket] {
+                    ++requests;
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Length: 44\r\nConnection: close\r\n\r\n"
+                        "<html><title>Gizli</title><body></body></html>");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+
+        Site site;
+        site.descriptor("");
+        auto w = window(site);
+        w->show();
+        QWebEnginePage* page = mainPage(*w);
+        QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+        page->load(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.serverPort())));
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.front().front().toBool(), false);
+        QCOMPARE(requests, 0);
+        QVERIFY(!w->windowTitle().contains(QStringLiteral("Gizli")));
+    }
+
+    void aSecondClientBrowsesOffTheRecord() {
+        QStandardPaths::setTestModeEnabled(true);
+        {
+            zclient::ui::BrowserStorage first;
+            zclient::ui::BrowserStorage second;
+            QVERIFY(first.persistent());
+            QVERIFY(!second.persistent());
+        }
+        zclient::ui::BrowserStorage again;  // the first one's lock went with it
+        QVERIFY(again.persistent());
+        QStandardPaths::setTestModeEnabled(false);
+    }
+};
+
+ZCLIENT_QT_TEST_MAIN(BrowserTest)
+
+#include "browser_test.moc"
