@@ -110,7 +110,7 @@ void BrowserPage::denyPermission(const QUrl& origin, Feature feature) {
     setFeaturePermission(origin, feature, PermissionDeniedByUser);
 }
 
-void configureProfile(QWebEngineProfile& profile) {
+QWebEngineProfile& configuredProfile(QWebEngineProfile& profile) {
     QWebEngineSettings* settings = profile.settings();
     // Game sounds play without a click first; the engine needs this said outright.
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
@@ -120,6 +120,7 @@ void configureProfile(QWebEngineProfile& profile) {
     // Nothing is saved behind the player's back.
     QObject::connect(&profile, &QWebEngineProfile::downloadRequested, &profile,
                      [](QWebEngineDownloadRequest* download) { download->cancel(); });
+    return profile;
 }
 
 void watchUserGestures(QWebEngineView& view, BrowserPage& page) {

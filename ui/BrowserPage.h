@@ -42,8 +42,9 @@ private:
     QDeadlineTimer gestureWindow_;
 };
 
-// The shared profile's settings for the game's pages.
-void configureProfile(QWebEngineProfile& profile);
+// Gives the shared profile its settings for the game's pages; pages made
+// before would keep the engine's defaults.
+QWebEngineProfile& configuredProfile(QWebEngineProfile& profile);
 
 // Makes a view's page note the player's clicks and key presses.
 void watchUserGestures(QWebEngineView& view, BrowserPage& page);

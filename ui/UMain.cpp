@@ -40,7 +40,7 @@ QAction* addEntry(QMenu& list, const char* name, std::string_view caption) {
 TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWidget* parent)
     : QMainWindow(parent),
       options_(std::move(options)),
-      profile_(profile),
+      profile_(configuredProfile(profile)),
       WebBrowser1(new QWebEngineView(this)),
       page_(new BrowserPage(profile_, WebBrowser1)),
       StatusBar1(new SimpleStatusBar(this)),
@@ -52,7 +52,6 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
     setObjectName(QStringLiteral("frmZClient"));
     setWindowTitle(fromCodePage(core::kAppTitle));
     applyWindowLook(*this);
-    configureProfile(profile_);
 
     // The engine starts its work as soon as the view has a page, well before
     // the descriptor has arrived.

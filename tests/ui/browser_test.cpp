@@ -1,3 +1,4 @@
+#include <QDesktopServices>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
@@ -6,6 +7,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineDownloadRequest>
@@ -39,6 +41,16 @@ void servePage(Site& site, const std::string& path, const QString& title, const 
     site.serve(path, Reply::http(200, html(title, body).toStdString()));
 }
 
+// Stands in for the desktop's handler of an address scheme.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
 }  // namespace
 
 // What a game's pages may do in the client, as they would in a browser.
@@ -62,6 +74,20 @@ private:
     static TForm1* onlyPopup(TfrmZClient& w) {
         const auto popups = w.popups();
         return popups.size() == 1 ? popups.front() : nullptr;
+    }
+
+    // The engine's own input widget, where the player's clicks and keys land.
+    static QWidget* pageInput(TfrmZClient& w) {
+        return w.findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"))->focusProxy();
+    }
+
+    // A click in the middle of the page, as the player's mouse gives it.
+    static void clickPage(TfrmZClient& w) {
+        QWidget* input = pageInput(w);
+        QVERIFY(input);
+        const QPoint middle = input->rect().center();
+        QTest::mousePress(input, Qt::LeftButton, {}, middle);
+        QTest::mouseRelease(input, Qt::LeftButton, {}, middle, 50);
     }
 
     std::unique_ptr<QWebEngineProfile> profile_;
@@ -247,6 +273,54 @@ private slots:
         QCOMPARE(finished.front().front().toBool(), false);
         QCOMPARE(requests, 0);
         QVERIFY(!w->windowTitle().contains(QStringLiteral("Gizli")));
+    }
+
+    void fullScreenFillsTheScreenWithThePageUntilEsc() {
+        Site site;
+        servePage(site, "/start.html", "Lobi",
+                  "<button id='b' style='position:fixed;inset:0;width:100%;height:100%' "
+                  "onclick='document.documentElement.requestFullscreen()'>Tam ekran</button>");
+        site.descriptor("StartURL={base}/start.html");
+        auto w = window(site);
+        w->show();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        auto* bar = w->findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
+        auto* status = w->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+        const QSize before = w->size();
+
+        clickPage(*w);
+        QTRY_VERIFY(w->isFullScreen());
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!status->isVisible());
+
+        QTest::keyClick(pageInput(*w), Qt::Key_Escape);
+        QTRY_VERIFY(!w->isFullScreen());
+        QVERIFY(bar->isVisible());
+        QVERIFY(status->isVisible());
+        QTRY_COMPARE(w->size(), before);
+    }
+
+    void otherSchemesGoToTheDesktopOnlyWhenClicked() {
+        Site site;
+        servePage(site, "/start.html", "Lobi",
+                  "<a id='m' href='mailto:oyun@example.org' style='position:fixed;inset:0;"
+                  "display:block'>Yaz</a>");
+        site.descriptor("StartURL={base}/start.html");
+        auto w = window(site);
+        w->show();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+
+        UrlCatcher desktop;
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &desktop, "open");
+        mainPage(*w)->runJavaScript(QStringLiteral("location.href = 'mailto:script@example.org'"));
+        mainPage(*w)->runJavaScript(QStringLiteral("document.getElementById('m').click()"));
+        QTest::qWait(1000);
+        QCOMPARE(desktop.opened, QList<QUrl>{});
+
+        clickPage(*w);
+        QTRY_COMPARE(desktop.opened, QList<QUrl>{QUrl(QStringLiteral("mailto:oyun@example.org"))});
+        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
     }
 
     void aSecondClientBrowsesOffTheRecord() {
