@@ -1,0 +1,214 @@
+"""Start of the real client: the descriptor request it sends, the caption and
+size the descriptor gives its window, and the boxes it shows when the server
+or the descriptor fails."""
+
+import unittest
+
+from harness import (APP_TITLE, BASE, PORT, E2ECase, Reply, nothing_listens, page, stays,
+                     wait_until)
+
+
+def url(name):
+    return "%s/pages/%s.html" % (BASE, name)
+
+
+START = "/pages/start.html"
+START_TITLE = "Zelvan Salonu"
+
+
+def lines(*text):
+    return "".join(line + "\n" for line in text)
+
+
+class DescriptorRequest(E2ECase):
+    """What the descriptor server receives from the client."""
+
+    def test_request_without_arguments(self):
+        server = self.serve(lines("StartURL=" + url("start")), {START: page(START_TITLE)})
+        client = self.start_client()
+        main = client.main_window()
+        client.wait_title(main, "%s - %s" % (APP_TITLE, START_TITLE))
+
+        requests = server.descriptor_requests()
+        self.assertEqual(len(requests), 1, requests)
+        request = requests[0]
+        self.assertEqual(request.requestline, "GET /zclient/menu.php?id=-1&version=2 HTTP/1.1")
+        self.assertEqual(request.header("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)")
+        self.assertEqual(request.header("Accept"), "text/html, */*")
+        self.assertEqual(request.header("Host"), "127.0.0.1:%d" % PORT)
+        for secret in ("Authorization", "Proxy-Authorization", "Cookie"):
+            self.assertIsNone(request.header(secret), secret)
+        # The descriptor comes first: the start page is asked for only after it.
+        self.assertIs(server.all_requests()[0], request)
+        self.assertEqual(len(server.requested(START)), 1)
+
+    def test_first_argument_is_the_id(self):
+        # Qt is given none of the player's arguments: had it taken
+        # "-platform offscreen", no window would show on this display and the
+        # id would be -1.
+        cases = [
+            (["abc", "def"], "abc"),
+            (["-platform", "offscreen"], "-platform"),
+            (["-style", "Windows", "-reverse"], "-style"),
+        ]
+        server = self.serve(lines("StartURL=" + url("start")), {START: page(START_TITLE)})
+        for args, client_id in cases:
+            with self.variant(" ".join(args)):
+                server.reset()
+                client = self.start_client(*args)
+                main = client.main_window()
+                client.wait_title(main, "%s - %s" % (APP_TITLE, START_TITLE))
+                self.assertEqual(
+                    [r.requestline for r in server.descriptor_requests()],
+                    ["GET /zclient/menu.php?id=%s&version=2 HTTP/1.1" % client_id])
+
+
+class Caption(E2ECase):
+
+    def test_caption_and_outer_size_from_descriptor(self):
+        self.serve(lines("AppWidth=1000", "AppHeight=700", "StartURL=" + url("start")),
+                   {START: page(START_TITLE)})
+        client = self.start_client()
+        main = client.main_window()
+        client.wait_title(main, "%s - %s" % (APP_TITLE, START_TITLE))
+        client.wait_outer_size(main, (1000, 700))
+        self.assertTrue(main.in_client_list())
+        self.assertEqual(client.popups(), [])
+
+
+class StartupFailures(E2ECase):
+    """A server that is down or answers wrongly: the connection error box,
+    then the main window with nothing of the reply used."""
+
+    # A body that would change the window if it were applied.
+    BODY = lines("AppWidth=777", "AppHeight=555", "StartURL=" + url("start"))
+
+    def check_connection_error(self, client, server=None):
+        box = client.message_box("Error")
+        # Its text cannot be read from outside the process (it is drawn, not a
+        # window property): its title and that Return dismisses it are checked.
+        box.send_keys("Return")
+        wait_until(lambda: not box.mapped(), "the Error box to close")
+        main = client.main_window()
+        self.assertEqual(main.title(), APP_TITLE)
+        stays(lambda: main.title() == APP_TITLE and not client.boxes(),
+              "the plain caption and no further box", 1.5)
+        geometry = wait_until(main.outer_geometry, "the main window's frame")
+        self.assertNotEqual(geometry[2], 777, geometry)
+        self.assertNotEqual(geometry[3], 555, geometry)
+        if server is not None:
+            self.assertEqual(len(server.descriptor_requests()), 1)
+            self.assertEqual(server.page_requests(), [])
+
+    def test_server_down(self):
+        self.assertTrue(nothing_listens(), "something else listens on port %d" % PORT)
+        client = self.start_client()
+        self.check_connection_error(client)
+        self.assertTrue(client.running())
+
+    def test_bad_replies(self):
+        cases = [
+            ("not found", Reply(404, self.BODY)),
+            ("redirect", Reply(302, self.BODY, headers=[("Location", url("start"))])),
+            ("200 with a Location header",
+             Reply(200, self.BODY, headers=[("Location", url("start"))])),
+        ]
+        server = self.serve(Reply(200, b""), {START: page(START_TITLE)})
+        for name, reply in cases:
+            with self.variant(name):
+                server.reset()
+                server.descriptor = reply
+                client = self.start_client()
+                self.check_connection_error(client, server)
+
+    def test_empty_descriptor_is_no_error(self):
+        server = self.serve(Reply(200, b""))
+        client = self.start_client()
+        main = client.main_window()
+        stays(lambda: not client.boxes(), "no message box", 1.5)
+        self.assertEqual(len(server.descriptor_requests()), 1)
+        self.assertEqual(server.page_requests(), [])
+        self.assertTrue(main.title().startswith(APP_TITLE))
+
+
+class BadDescriptor(E2ECase):
+    """A descriptor that fails: "Update GUI error.", then the start page
+    opens all the same, with what came before the failure applied."""
+
+    def test_update_gui_error_then_start_page(self):
+        after_failure = ["Menu=Oyunlar", "MenuItem=Lobi,Action=%s,Target=SELF" % url("lobi"),
+                         "AppHeight=650"]
+        cases = [
+            ("item before any menu",
+             lines("AppWidth=900", "StartURL=" + url("start"), "MenuItem=X", *after_failure)),
+            ("integer that does not convert",
+             lines("StartURL=" + url("start"), "AppWidth=900", "AppWidth=abc",
+                   *after_failure)),
+        ]
+        server = self.serve(b"", {START: page(START_TITLE)})
+        for name, descriptor in cases:
+            with self.variant(name):
+                server.reset()
+                server.descriptor = Reply(200, descriptor)
+                client = self.start_client()
+                # The tray icon and the main window are titled "Zelvan Okey"
+                # too; the box is the one of the dialog kind.
+                box = client.message_box(APP_TITLE)
+                self.assertEqual(server.page_requests(), [])
+                box.send_keys("Return")
+                wait_until(lambda: not box.mapped(), "the box to close")
+
+                main = client.main_window()
+                client.wait_title(main, "%s - %s" % (APP_TITLE, START_TITLE))
+                self.assertEqual(len(server.requested(START)), 1)
+                geometry = wait_until(
+                    lambda: (g := main.outer_geometry()) and g[2] == 900 and g,
+                    "the outer width set before the failure")
+                self.assertNotEqual(geometry[3], 650, geometry)
+                self.assertEqual(client.boxes(), [])
+                # "Menu=Oyunlar" came after the failure: there is no such menu.
+                main.send_keys("alt+o")
+                stays(lambda: not client.open_menus(), "no menu opened by Alt+O", 1.0)
+                main.send_keys("Escape")
+                self.assertEqual(len(server.descriptor_requests()), 1)
+
+
+class BoxesBeforeWindow(E2ECase):
+    """The start-up boxes come before the main window appears on the screen."""
+
+    def assert_box_alone(self, client, title):
+        box = client.message_box(title)
+        stays(lambda: box.mapped() and client.mapped_frame_windows() == [],
+              "the %r box alone on the screen" % title, 1.0)
+
+    # Known fault: while a start-up box is open the main window is already
+    # mapped behind it (at the toolkit's default 200x100, built-in menu only,
+    # on the taskbar), though the start-up sequence should be over before it
+    # first appears.
+    @unittest.expectedFailure
+    def test_connection_error_box_before_main_window(self):
+        self.assert_box_alone(self.start_client(), "Error")
+
+    # Known fault: the same for the "Update GUI error." box.
+    @unittest.expectedFailure
+    def test_update_gui_error_box_before_main_window(self):
+        self.serve(lines("StartURL=" + url("start"), "MenuItem=X"), {START: page(START_TITLE)})
+        self.assert_box_alone(self.start_client(), APP_TITLE)
+
+    def test_no_window_while_the_request_waits(self):
+        # The reply is held back: until it comes the window is not on the
+        # screen; then it appears with the size the descriptor gave.
+        server = self.serve(lines("AppWidth=1000", "AppHeight=700", "StartURL=" + url("start")),
+                            {START: page(START_TITLE)})
+        server.hold_descriptor()
+        client = self.start_client()
+        wait_until(server.descriptor_requests, "the descriptor request")
+        stays(lambda: client.mapped_frame_windows() == [], "no window on the screen", 1.5)
+        server.release_descriptor()
+        main = client.main_window()
+        client.wait_outer_size(main, (1000, 700))
+        client.wait_title(main, "%s - %s" % (APP_TITLE, START_TITLE))
+
+
+if __name__ == "__main__":
+    unittest.main()
