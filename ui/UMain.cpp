@@ -115,9 +115,11 @@ void TfrmZClient::buildMenus() {
     connect(Kapat1, &QAction::triggered, this, &TfrmZClient::Kapat1Click);
 }
 
-void TfrmZClient::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    FormShow();
+void TfrmZClient::setVisible(bool visible) {
+    // The start-up sequence runs while the window is still off the screen, so
+    // its boxes come first and the window appears at the descriptor's size.
+    if (visible) FormShow();
+    QMainWindow::setVisible(visible);
 }
 
 void TfrmZClient::closeEvent(QCloseEvent* event) {
@@ -256,7 +258,15 @@ void TfrmZClient::Kapat1Click() {
 
 void TfrmZClient::JvTrayIcon1Click(QSystemTrayIcon::ActivationReason reason) {
     // A double click is two presses, each already reported on its own.
-    if (reason != QSystemTrayIcon::DoubleClick) restore();
+    if (reason == QSystemTrayIcon::DoubleClick) return;
+    // After a right click the tray menu is open, and the window coming back
+    // would close it: the restore follows once the player is done with it.
+    if (PopupMenu1->isVisible()) {
+        connect(PopupMenu1, &QMenu::aboutToHide, this, &TfrmZClient::restore,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
+    restore();
 }
 
 void TfrmZClient::restore() {

@@ -72,7 +72,8 @@ signals:
     void closed();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    // The window's "about to be shown" moment: before it is mapped at all.
+    void setVisible(bool visible) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

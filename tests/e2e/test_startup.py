@@ -181,16 +181,11 @@ class BoxesBeforeWindow(E2ECase):
         stays(lambda: box.mapped() and client.mapped_frame_windows() == [],
               "the %r box alone on the screen" % title, 1.0)
 
-    # Known fault: while a start-up box is open the main window is already
-    # mapped behind it (at the toolkit's default 200x100, built-in menu only,
-    # on the taskbar), though the start-up sequence should be over before it
-    # first appears.
-    @unittest.expectedFailure
+    # The start-up sequence is over before the main window first appears, so
+    # its boxes stand alone on the screen.
     def test_connection_error_box_before_main_window(self):
         self.assert_box_alone(self.start_client(), "Error")
 
-    # Known fault: the same for the "Update GUI error." box.
-    @unittest.expectedFailure
     def test_update_gui_error_box_before_main_window(self):
         self.serve(lines("StartURL=" + url("start"), "MenuItem=X"), {START: page(START_TITLE)})
         self.assert_box_alone(self.start_client(), APP_TITLE)

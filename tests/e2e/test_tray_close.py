@@ -111,16 +111,18 @@ class Tray(RunningClient):
         self.assert_exits_cleanly()
         self.assertEqual(len(self.server.descriptor_requests()), 1)
 
-    # Known fault: with the client hidden to the tray, the right button
-    # restores the window but its tray menu closes at once (the restore takes
-    # the focus from the menu that has just opened), so "Goster" and "Kapat"
-    # cannot be reached from the tray while hidden.
-    @unittest.expectedFailure
+    # The right button opens the tray menu; the window comes back once the
+    # menu has closed, and "Kapat" there asks and closes even while hidden.
     def test_right_click_on_hidden_client_opens_the_tray_menu(self):
         tray = self.hide_to_tray()
         tray.click(3)
-        wait_until(lambda: self.on_screen(self.main), "the main window back on the screen")
         wait_until(self.client.open_menus, "the tray menu", timeout=3)
+        self.display.key("Escape")
+        wait_until(lambda: self.on_screen(self.main), "the main window back on the screen")
+
+        tray = self.hide_to_tray()
+        tray.click(3)
+        wait_until(self.client.open_menus, "the tray menu again", timeout=3)
         self.display.key("k")
         self.confirm_box().send_keys("Return")
         self.assert_exits_cleanly()
