@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -321,6 +322,30 @@ private slots:
         QTRY_COMPARE(desktop.opened, QList<QUrl>{QUrl(QStringLiteral("mailto:oyun@example.org"))});
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+    }
+
+    void scriptDialogsBelongToTheirWindow() {
+        Site site;
+        site.page("/start.html", "Lobi");
+        site.descriptor("StartURL={base}/start.html");
+        auto w = window(site);
+        w->show();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+
+        // The dialog runs its own loop: it is answered from inside it.
+        QWidget* owner = nullptr;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            }
+        });
+        answer.start(50);
+        mainPage(*w)->runJavaScript(
+            QStringLiteral("document.title = confirm('Emin misiniz?') ? 'evet' : 'hayir'"));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - hayir"));
+        QCOMPARE(owner, w.get());
     }
 
     void aSecondClientBrowsesOffTheRecord() {
