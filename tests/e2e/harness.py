@@ -829,3 +829,11 @@ class E2ECase(unittest.TestCase):
         client = Client(self.display, self.outdir, self.log, args, tag)
         self.clients.append(client)
         return client
+
+    def start_on_page(self, descriptor, pages, title):
+        """Serves the descriptor, starts a client and waits for its start page,
+        titled `title`: the client and its main window are self.client and self.main."""
+        self.serve(descriptor, pages)
+        self.client = self.start_client()
+        self.main = self.client.main_window()
+        self.client.wait_title(self.main, "%s - %s" % (APP_TITLE, title))

@@ -4,7 +4,7 @@ full screen on the page's request, and back on Esc."""
 import re
 import unittest
 
-from harness import APP_TITLE, BASE, E2ECase, Reply, wait_until
+from harness import BASE, E2ECase, Reply, wait_until
 
 FULL_SCREEN_PAGE = (
     "<!DOCTYPE html><html><head><title>Masa</title></head><body style='margin:0'>"
@@ -20,10 +20,7 @@ class FullScreen(E2ECase):
 
     def setUp(self):
         super().setUp()
-        self.serve(DESCRIPTOR, {"/pages/masa.html": FULL_SCREEN_REPLY})
-        self.client = self.start_client()
-        self.main = self.client.main_window()
-        self.client.wait_title(self.main, "%s - Masa" % APP_TITLE)
+        self.start_on_page(DESCRIPTOR, {"/pages/masa.html": FULL_SCREEN_REPLY}, "Masa")
         self.client.wait_outer_size(self.main, (1000, 700))
 
     def full_screen(self):

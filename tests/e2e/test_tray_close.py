@@ -30,10 +30,7 @@ class RunningClient(E2ECase):
 
     def setUp(self):
         super().setUp()
-        self.serve(DESCRIPTOR, PAGES)
-        self.client = self.start_client()
-        self.main = self.client.main_window()
-        self.client.wait_title(self.main, "%s - Salon" % APP_TITLE)
+        self.start_on_page(DESCRIPTOR, PAGES, "Salon")
 
     def on_screen(self, window):
         return window.mapped() and window.in_client_list()

@@ -43,10 +43,7 @@ class MenuItems(E2ECase):
 
     def setUp(self):
         super().setUp()
-        self.serve(DESCRIPTOR, PAGES)
-        self.client = self.start_client()
-        self.main = self.client.main_window()
-        self.client.wait_title(self.main, "%s - Salon" % APP_TITLE)
+        self.start_on_page(DESCRIPTOR, PAGES, "Salon")
         self.client.wait_outer_size(self.main, (1000, 700))
 
     def open_popup(self, menu_key, item_key):

@@ -37,9 +37,9 @@ public:
 
     RecordingTarget() = default;
     explicit RecordingTarget(const std::vector<MenuSpec>& menus) {
-        for (const auto& spec : menus) {
-            Menu menu{spec.caption, {}};
-            for (const auto& caption : spec.entries) {
+        for (const auto& given : menus) {
+            Menu menu{given.caption, {}};
+            for (const auto& caption : given.entries) {
                 menu.entries.push_back(entries_.size());
                 entries_.push_back(Entry{caption, {}, true});
             }

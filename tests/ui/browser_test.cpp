@@ -68,6 +68,17 @@ private:
         return w;
     }
 
+    // A client whose start page, titled "Lobi" at /start.html, has loaded.
+    std::unique_ptr<TfrmZClient> onStartPage(Site& site) {
+        site.descriptor("StartURL={base}/start.html");
+        auto w = window(site);
+        w->show();
+        // The caller checks the title: a late page shows there.
+        (void)QTest::qWaitFor(
+            [&w] { return w->windowTitle() == QStringLiteral("Zelvan Okey - Lobi"); });
+        return w;
+    }
+
     static QWebEnginePage* mainPage(TfrmZClient& w) {
         return w.findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"))->page();
     }
@@ -130,10 +141,8 @@ private slots:
         servePage(site, "/start.html", "Lobi",
                   "<a id='a' href='/profile.html' target='_blank'>Profil</a>");
         site.page("/profile.html", "Profil");
-        site.descriptor("StartURL={base}/start.html");
-        auto w = window(site);
-        w->show();
-        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
 
         mainPage(*w)->runJavaScript(QStringLiteral("document.getElementById('a').click()"));
         QTRY_VERIFY(onlyPopup(*w));
@@ -206,10 +215,8 @@ private slots:
         QFETCH(QString, title);
         Site site;
         site.page("/start.html", "Lobi");
-        site.descriptor("StartURL={base}/start.html");
-        auto w = window(site);
-        w->show();
-        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
         mainPage(*w)->runJavaScript(script);
         QTRY_COMPARE(w->windowTitle(), "Zelvan Okey - " + title);
     }
@@ -220,10 +227,8 @@ private slots:
         site.serve("/file.bin",
                    Reply::http(200, "not for the disk", "application/octet-stream",
                                {{"Content-Disposition", "attachment; filename=file.bin"}}));
-        site.descriptor("StartURL={base}/start.html");
-        auto w = window(site);
-        w->show();
-        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
 
         QWebEngineDownloadRequest::DownloadState state =
             QWebEngineDownloadRequest::DownloadRequested;
@@ -281,10 +286,8 @@ private slots:
         servePage(site, "/start.html", "Lobi",
                   "<button id='b' style='position:fixed;inset:0;width:100%;height:100%' "
                   "onclick='document.documentElement.requestFullscreen()'>Tam ekran</button>");
-        site.descriptor("StartURL={base}/start.html");
-        auto w = window(site);
-        w->show();
-        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
         auto* bar = w->findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
         auto* status = w->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
         const QSize before = w->size();
@@ -306,10 +309,8 @@ private slots:
         servePage(site, "/start.html", "Lobi",
                   "<a id='m' href='mailto:oyun@example.org' style='position:fixed;inset:0;"
                   "display:block'>Yaz</a>");
-        site.descriptor("StartURL={base}/start.html");
-        auto w = window(site);
-        w->show();
-        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
 
         UrlCatcher desktop;
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &desktop, "open");
@@ -327,10 +328,8 @@ private slots:
     void scriptDialogsBelongToTheirWindow() {
         Site site;
         site.page("/start.html", "Lobi");
-        site.descriptor("StartURL={base}/start.html");
-        auto w = window(site);
-        w->show();
-        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
 
         // The dialog runs its own loop: it is answered from inside it.
         QWidget* owner = nullptr;
