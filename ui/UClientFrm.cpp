@@ -1,6 +1,11 @@
 #include "UClientFrm.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QCloseEvent>
+#include <QTimer>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
@@ -61,12 +66,20 @@ void TForm1::WebBrowser1GeometryChange(const QRect& frame) {
 }
 
 void TForm1::FormClose() {
-    // A closed window never shows again: its page is silenced at once and
-    // then let go, with its scripts and its share of the render process.
+    // A closed window never shows again. Its sound stops at once; once the
+    // close is done its browser goes, and with it the page, the render
+    // process's share and the native window the engine drew into. The window
+    // itself stays, owned by the main window, as every pop-up does.
     if (!page_) return;
     page_->setAudioMuted(true);
-    page_->deleteLater();
-    page_ = nullptr;
+    QTimer::singleShot(0, this, [this] {
+        delete WebBrowser1;
+        WebBrowser1 = nullptr;
+        destroy();
+#ifdef __GLIBC__
+        malloc_trim(0);  // hand the freed heap back rather than keep it resident
+#endif
+    });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
