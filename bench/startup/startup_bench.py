@@ -274,15 +274,20 @@ class BenchServer:
 # Processes: the tree of a program, its memory, and stopping it.
 
 
-def read_stat(pid):
-    """(ppid, session) of a process, or None when it is gone."""
+def stat_fields(pid):
+    """The fields of /proc/PID/stat after the command name, or None when it is gone."""
     try:
         with open(f"/proc/{pid}/stat", "rb") as f:
             data = f.read().decode("latin-1")
     except OSError:
         return None
-    fields = data[data.rfind(")") + 2:].split()
-    return int(fields[1]), int(fields[3])
+    return data[data.rfind(")") + 2:].split()
+
+
+def read_stat(pid):
+    """(ppid, session) of a process, or None when it is gone."""
+    fields = stat_fields(pid)
+    return (int(fields[1]), int(fields[3])) if fields else None
 
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
@@ -492,12 +497,8 @@ def stop_tree(proc, grace=5.0):
 
 
 def is_zombie(pid):
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as f:
-            data = f.read().decode("latin-1")
-    except OSError:
-        return True
-    return data[data.rfind(")") + 2:].split()[0] == "Z"
+    fields = stat_fields(pid)
+    return fields is None or fields[0] == "Z"
 
 
 # --------------------------------------------------------------------------
