@@ -95,13 +95,11 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 void BrowserPage::onRenderProcessTerminated(RenderProcessTerminationStatus status, int) {
     if (status == NormalTerminationStatus) return;
     const QUrl address = lastAddress_.isEmpty() ? url() : lastAddress_;
-    // The engine is still tearing the old process down: load on the next turn of the loop.
-    if (crashReloads_ == 0) {
-        ++crashReloads_;
-        reloadingAfterCrash_ = true;
+    // The engine is still tearing the old process down: act on the next turn of the loop.
+    reloadingAfterCrash_ = true;
+    if (crashReloads_++ == 0) {
         QTimer::singleShot(0, this, [this, address] { load(address); });
     } else {
-        reloadingAfterCrash_ = true;
         QTimer::singleShot(0, this, [this, address] { setHtml(errorPage(address)); });
     }
 }

@@ -5,8 +5,8 @@
 #endif
 
 #include <QCloseEvent>
-#include <QTimer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -48,7 +48,7 @@ void TForm1::Navigate(const std::string& address) {
 }
 
 void TForm1::WebBrowser1TitleChange(const QString& text) {
-    setWindowTitle(fromCodePage(core::titleCaption(toCodePage(text))));
+    setWindowTitle(captionForTitle(text));
 }
 
 void TForm1::WebBrowser1GeometryChange(const QRect& frame) {

@@ -218,7 +218,7 @@ void TfrmZClient::FormCloseQuery(QCloseEvent* event) {
 }
 
 void TfrmZClient::WebBrowser1TitleChange(const QString& text) {
-    setWindowTitle(fromCodePage(core::titleCaption(toCodePage(text))));
+    setWindowTitle(captionForTitle(text));
 }
 
 void TfrmZClient::WebBrowser1ProgressChange(int progress, int progressMax) {

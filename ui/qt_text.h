@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "zclient/core/texts.h"
+
 namespace zclient::ui {
 
 // The client's text is single-byte text in the system code page; Qt's is
@@ -16,6 +18,11 @@ inline QString fromCodePage(std::string_view text) {
 inline std::string toCodePage(const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// A window's caption for its page's title.
+inline QString captionForTitle(const QString& title) {
+    return fromCodePage(core::titleCaption(toCodePage(title)));
 }
 
 // The browser's open operation takes the address alone; an empty one is the blank page.

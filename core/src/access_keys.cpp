@@ -3,15 +3,13 @@
 #include <array>
 #include <optional>
 
+#include "ascii.h"
+
 namespace zclient::core {
 namespace {
 
 bool isKeyChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-char fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // The character after the caption's own marker, if it has one ("&&" is a literal "&").
@@ -36,14 +34,14 @@ std::vector<std::string> withAccessKeys(const std::vector<std::string>& captions
     for (std::size_t i = 0; i < captions.size(); ++i) {
         if (captions[i] == kSeparatorCaption) continue;
         if (auto key = explicitKey(captions[i])) {
-            used[static_cast<unsigned char>(fold(*key))] = true;
+            used[static_cast<unsigned char>(asciiLower(*key))] = true;
         } else {
             pending.push_back(i);
         }
     }
 
     auto take = [&](std::size_t entry, std::size_t pos) {
-        used[static_cast<unsigned char>(fold(captions[entry][pos]))] = true;
+        used[static_cast<unsigned char>(asciiLower(captions[entry][pos]))] = true;
         out[entry].insert(pos, 1, '&');
     };
 
@@ -51,7 +49,7 @@ std::vector<std::string> withAccessKeys(const std::vector<std::string>& captions
     std::vector<std::size_t> rest;
     for (std::size_t entry : pending) {
         const std::string& c = captions[entry];
-        if (!c.empty() && isKeyChar(c[0]) && !used[static_cast<unsigned char>(fold(c[0]))]) {
+        if (!c.empty() && isKeyChar(c[0]) && !used[static_cast<unsigned char>(asciiLower(c[0]))]) {
             take(entry, 0);
         } else {
             rest.push_back(entry);
@@ -60,7 +58,7 @@ std::vector<std::string> withAccessKeys(const std::vector<std::string>& captions
     for (std::size_t entry : rest) {
         const std::string& c = captions[entry];
         for (std::size_t pos = 0; pos < c.size(); ++pos) {
-            if (isKeyChar(c[pos]) && !used[static_cast<unsigned char>(fold(c[pos]))]) {
+            if (isKeyChar(c[pos]) && !used[static_cast<unsigned char>(asciiLower(c[pos]))]) {
                 take(entry, pos);
                 break;
             }

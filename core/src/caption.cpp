@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "ascii.h"
+
 namespace zclient::core {
 namespace {
 
@@ -70,8 +72,7 @@ std::wstring CaptionMatcher::key(std::string_view caption) const {
         if (byte < 0x80) {
             // ASCII folds the same in every locale: a Turkish one would lower
             // "I" to a dotless i and stop "GIZLE" matching "Gizle".
-            const auto folded = (byte >= 'A' && byte <= 'Z') ? byte - 'A' + 'a' : byte;
-            out.push_back(static_cast<wchar_t>(folded));
+            out.push_back(static_cast<wchar_t>(asciiLower(static_cast<char>(byte))));
             ++i;
             continue;
         }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "ascii.h"
+
 namespace zclient::core {
 namespace {
 
@@ -46,16 +48,6 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     }
     transfer->body.append(data, bytes);
     return bytes;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
 }
 
 // Header lines arrive one at a time, a status line first for each reply
