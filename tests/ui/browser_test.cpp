@@ -32,16 +32,6 @@ using zclient::ui::TfrmZClient;
 
 namespace {
 
-QString html(const QString& title, const QString& body) {
-    return QStringLiteral(
-               "<!DOCTYPE html><html><head><title>%1</title></head><body>%2</body></html>")
-        .arg(title, body);
-}
-
-void servePage(Site& site, const std::string& path, const QString& title, const QString& body) {
-    site.serve(path, Reply::http(200, html(title, body).toStdString()));
-}
-
 // Stands in for the desktop's handler of an address scheme.
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -113,10 +103,10 @@ private slots:
 
     void pagesOpenSizedWindowsThatCanScriptTheirOpenerAndClose() {
         Site site;
-        servePage(site, "/start.html", "Lobi",
+        site.page("/start.html", "Lobi",
                   "<script>onload = () => window.open('/child.html', 'c', "
                   "'width=420,height=310');</script>");
-        servePage(site, "/child.html", "Cocuk",
+        site.page("/child.html", "Cocuk",
                   "<script>onload = () => { opener.document.title = 'Cocuktan'; };</script>");
         site.descriptor("StartURL={base}/start.html");
         auto w = window(site);
@@ -138,7 +128,7 @@ private slots:
 
     void linksWithABlankTargetOpenAWindow() {
         Site site;
-        servePage(site, "/start.html", "Lobi",
+        site.page("/start.html", "Lobi",
                   "<a id='a' href='/profile.html' target='_blank'>Profil</a>");
         site.page("/profile.html", "Profil");
         auto w = onStartPage(site);
@@ -153,7 +143,7 @@ private slots:
     void aClosedPopupStopsRunning() {
         Site site;
         site.serve("/tick", Reply::http(204, ""));
-        servePage(site, "/ticker.html", "Saat",
+        site.page("/ticker.html", "Saat",
                   "<script>setInterval(() => fetch('/tick'), 100);</script>");
         site.descriptor(
             "Menu=Oyun\nMenuItem=Saat,Action={base}/ticker.html,Target=BLANK,Width=300,"
@@ -283,7 +273,7 @@ private slots:
 
     void fullScreenFillsTheScreenWithThePageUntilEsc() {
         Site site;
-        servePage(site, "/start.html", "Lobi",
+        site.page("/start.html", "Lobi",
                   "<button id='b' style='position:fixed;inset:0;width:100%;height:100%' "
                   "onclick='document.documentElement.requestFullscreen()'>Tam ekran</button>");
         auto w = onStartPage(site);
@@ -306,7 +296,7 @@ private slots:
 
     void otherSchemesGoToTheDesktopOnlyWhenClicked() {
         Site site;
-        servePage(site, "/start.html", "Lobi",
+        site.page("/start.html", "Lobi",
                   "<a id='m' href='mailto:oyun@example.org' style='position:fixed;inset:0;"
                   "display:block'>Yaz</a>");
         auto w = onStartPage(site);

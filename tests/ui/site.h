@@ -12,9 +12,11 @@ namespace zclient::testing {
 
 inline constexpr auto kDescriptorPath = "/zclient/menu.php";
 
-inline QString page(const QString& title) {
-    return QStringLiteral("<html><head><title>%1</title></head><body><h1>%1</h1></body></html>")
-        .arg(title);
+// A page with this title; its body is a heading of the title unless given.
+inline QString page(const QString& title, const QString& body = {}) {
+    return QStringLiteral(
+               "<!DOCTYPE html><html><head><title>%1</title></head><body>%2</body></html>")
+        .arg(title, body.isEmpty() ? QStringLiteral("<h1>%1</h1>").arg(title) : body);
 }
 
 // A descriptor server and its pages. The descriptor may name pages as
@@ -35,8 +37,8 @@ public:
         }
         serve(kDescriptorPath, Reply::http(status, std::move(text), "text/plain"));
     }
-    void page(const std::string& path, const QString& title) {
-        serve(path, Reply::http(200, testing::page(title).toStdString()));
+    void page(const std::string& path, const QString& title, const QString& body = {}) {
+        serve(path, Reply::http(200, testing::page(title, body).toStdString()));
     }
     void serve(const std::string& path, Reply reply) {
         std::lock_guard lock(mutex_);
