@@ -68,7 +68,7 @@ ApplyResult applyChecked(std::string_view text, const CaptionMatcher& matcher,
     check(target.entryCaptions(0).size() >= 4, "built-in entries lost");
 
     // A menu is made only when no menu on the bar matches its caption.
-    std::set<std::wstring> keys;
+    std::set<std::u32string> keys;
     for (const auto& menu : target.menus()) {
         check(keys.insert(matcher.key(menu.caption)).second, "two menus match one caption");
     }

@@ -4,20 +4,26 @@
 #include <cwctype>
 
 #include "ascii.h"
+#include "zclient/core/code_page.h"
 
 namespace zclient::core {
 namespace {
 
-// Length of the UTF-8 or single-byte character that starts at s[i].
+// Length of the character that starts at s[i]; a byte that is not UTF-8 is one.
 std::size_t charLength(std::string_view s, std::size_t i) {
-    std::mbstate_t state{};
-    const std::size_t n = std::mbrlen(s.data() + i, s.size() - i, &state);
-    if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) return 1;
-    return n;
+    const std::size_t n = utf8CharAt(s, i).length;
+    return n == 0 ? 1 : n;
 }
 
 // Bytes that do not decode keep their identity, away from any real character.
-constexpr wchar_t kUndecodedBase = 0xDC00;
+constexpr char32_t kUndecodedBase = 0xDC00;
+
+// The user's locale lowers what lies beyond ASCII (where the C library's
+// wide characters reach it).
+char32_t localeLower(char32_t code) {
+    if (code > static_cast<char32_t>(WCHAR_MAX)) return code;
+    return static_cast<char32_t>(std::towlower(static_cast<wint_t>(code)));
+}
 
 }  // namespace
 
@@ -61,31 +67,28 @@ bool isFarEastLocale(std::string_view localeName) {
     return false;
 }
 
-std::wstring CaptionMatcher::key(std::string_view caption) const {
+std::u32string CaptionMatcher::key(std::string_view caption) const {
     const std::string stripped = stripHotkeys(caption, farEast_);
-    std::wstring out;
+    std::u32string out;
     out.reserve(stripped.size());
-    std::mbstate_t state{};
     std::size_t i = 0;
     while (i < stripped.size()) {
         const auto byte = static_cast<unsigned char>(stripped[i]);
         if (byte < 0x80) {
             // ASCII folds the same in every locale: a Turkish one would lower
             // "I" to a dotless i and stop "GIZLE" matching "Gizle".
-            out.push_back(static_cast<wchar_t>(asciiLower(static_cast<char>(byte))));
+            out.push_back(static_cast<char32_t>(asciiLower(static_cast<char>(byte))));
             ++i;
             continue;
         }
-        wchar_t wc = 0;
-        const std::size_t n = std::mbrtowc(&wc, stripped.data() + i, stripped.size() - i, &state);
-        if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
-            state = std::mbstate_t{};
-            out.push_back(static_cast<wchar_t>(kUndecodedBase + byte));
+        const Utf8Char c = utf8CharAt(stripped, i);
+        if (c.length == 0) {
+            out.push_back(kUndecodedBase + byte);
             ++i;
             continue;
         }
-        out.push_back(static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wc))));
-        i += n;
+        out.push_back(localeLower(c.code));
+        i += c.length;
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "zclient/core/code_page.h"
 #include "zclient/core/int_conv.h"
 #include "zclient/core/split.h"
 
@@ -97,15 +98,18 @@ private:
 
     DescriptorTarget& target_;
     const CaptionMatcher& matcher_;
-    std::unordered_map<std::wstring, MenuRef> menus_;
+    std::unordered_map<std::u32string, MenuRef> menus_;
     std::optional<MenuRef> menu_;
     std::optional<ItemRef> item_;
 };
 
 }  // namespace
 
-ApplyResult applyDescriptor(std::string_view data, DescriptorTarget& target,
+ApplyResult applyDescriptor(std::string_view bytes, DescriptorTarget& target,
                             const CaptionMatcher& matcher) {
+    // Captions, the "Menu" lookup and addresses all see the same decoded text.
+    const std::string text = descriptorText(bytes);
+    const std::string_view data = text;
     std::size_t lineNumber = 0;
     try {
         Run run(target, matcher);

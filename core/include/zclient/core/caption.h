@@ -14,15 +14,16 @@ std::string stripHotkeys(std::string_view caption, bool farEast);
 bool isFarEastLocale(std::string_view localeName);
 
 // Compares menu captions the way players read them: markers removed, then
-// case-insensitively. Text is decoded with the C library's current LC_CTYPE
-// (the user's locale once the program has called setlocale); bytes that do
-// not decode are compared as they are.
+// case-insensitively. Captions are the client's UTF-8 text; beyond ASCII,
+// letters fold by the C library's current LC_CTYPE (the user's locale once
+// the program has called setlocale). Bytes that do not decode are compared
+// as they are.
 class CaptionMatcher {
 public:
     explicit CaptionMatcher(bool farEast = false) : farEast_(farEast) {}
 
     // A key that is equal for two captions exactly when they match.
-    std::wstring key(std::string_view caption) const;
+    std::u32string key(std::string_view caption) const;
     bool matches(std::string_view a, std::string_view b) const { return key(a) == key(b); }
 
 private:

@@ -53,9 +53,10 @@ struct ApplyResult {
     bool ok() const { return error == ApplyError::None; }
 };
 
-// Applies a menu descriptor. Stops at the first failing key; everything
-// applied before it stays.
-ApplyResult applyDescriptor(std::string_view data, DescriptorTarget& target,
+// Applies a menu descriptor, given as the reply's bytes (UTF-8 or
+// Windows-1254, see descriptorText); the target sees UTF-8. Stops at the
+// first failing key; everything applied before it stays.
+ApplyResult applyDescriptor(std::string_view bytes, DescriptorTarget& target,
                             const CaptionMatcher& matcher);
 
 }  // namespace zclient::core
