@@ -4,6 +4,7 @@
 
 #include "AppIcon.h"
 #include "BrowserStorage.h"
+#include "EngineArgs.h"
 #include "UMain.h"
 #include "qt_text.h"
 #include "zclient/core/texts.h"
@@ -11,12 +12,15 @@
 int main(int argc, char* argv[]) {
     // The first argument is the player's client id whatever it looks like, so
     // Qt is given none of them: "-style" or "-platform" is an id like any other.
+    // Qt gets only the engine's own switches.
     const std::vector<std::string> args(argv + 1, argv + argc);
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
+    std::vector<char*> qtArgv{argv[0]};
+    for (const char* arg : zclient::ui::kEngineArgs) qtArgv.push_back(const_cast<char*>(arg));
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArgv.size() - 1);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(qtArgc, qtArgv);
+    QApplication app(qtArgc, qtArgv.data());
     const QString title = zclient::ui::fromCodePage(zclient::core::kAppTitle);
     QApplication::setApplicationName(title);
     QApplication::setWindowIcon(zclient::ui::appIcon());
@@ -27,8 +31,11 @@ int main(int argc, char* argv[]) {
     zclient::ui::BrowserStorage storage;
 
     zclient::ui::TfrmZClient frmZClient({args, ZCLIENT_SERVER_URL, {}}, storage.profile());
-    QObject::connect(&frmZClient, &zclient::ui::TfrmZClient::closed, &app, &QApplication::quit,
-                     Qt::QueuedConnection);
+    // exit() rather than quit(): a close confirmed while a start-up box is
+    // open comes before the event loop runs, and must end its loops too.
+    QObject::connect(&frmZClient, &zclient::ui::TfrmZClient::closed, &app,
+                     [] { QCoreApplication::exit(0); });
     frmZClient.show();
+    if (frmZClient.isCloseConfirmed()) return 0;
     return QApplication::exec();
 }

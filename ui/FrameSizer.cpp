@@ -1,5 +1,7 @@
 #include "FrameSizer.h"
 
+#include <QRect>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -10,26 +12,51 @@ QMargins FrameSizer::frame() const {
     return handle ? handle->frameMargins() : QMargins();
 }
 
-void FrameSizer::apply(const QMargins& frame) {
-    applied_ = frame;
-    QSize inner = window_.size();
-    if (width_) inner.setWidth(*width_ - frame.left() - frame.right());
-    if (height_) inner.setHeight(*height_ - frame.top() - frame.bottom());
-    window_.resize(inner);
+void FrameSizer::apply(const QMargins& margins) {
+    applied_ = margins;
+    active_ = true;
+    core::Area area;
+    if (const QScreen* screen = window_.screen()) {
+        const QRect available = screen->availableGeometry();
+        area = {available.x(), available.y(), available.width(), available.height()};
+    }
+    std::optional<core::Point> at;
+    if (place_ == Place::ItSelf) at = core::Point{window_.pos().x(), window_.pos().y()};
+    const core::Placement placement =
+        core::fitWindow(request_, window_.width(), window_.height(),
+                        {margins.left(), margins.top(), margins.right(), margins.bottom()}, area,
+                        missing_ == Missing::ScreenShare, at);
+    window_.resize(placement.innerWidth, placement.innerHeight);
+    if (placement.frameAt) {
+        const QPoint corner(static_cast<int>(placement.frameAt->x),
+                            static_cast<int>(placement.frameAt->y));
+        if (corner != window_.pos()) window_.move(corner);
+    }
 }
 
-void FrameSizer::setOuterWidth(int width) {
-    width_ = width;
+void FrameSizer::setOuterWidth(std::int32_t width) {
+    request_.width = width;
     apply(frame());
 }
 
-void FrameSizer::setOuterHeight(int height) {
-    height_ = height;
+void FrameSizer::setOuterHeight(std::int32_t height) {
+    request_.height = height;
     apply(frame());
+}
+
+void FrameSizer::setOuterGeometry(const QRect& frameRect) {
+    window_.move(frameRect.topLeft());
+    request_.width = frameRect.width();
+    request_.height = frameRect.height();
+    apply(frame());
+}
+
+void FrameSizer::beforeFirstShow() {
+    if (!active_ && missing_ == Missing::ScreenShare) apply(frame());
 }
 
 void FrameSizer::frameMayHaveChanged() {
-    if (settled_ || (!width_ && !height_)) return;
+    if (settled_ || !active_) return;
     const QMargins now = frame();
     if (now != applied_) apply(now);
     // Once framed, the size is the player's to change.

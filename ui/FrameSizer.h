@@ -1,21 +1,40 @@
 #pragma once
 
 #include <QMargins>
-#include <optional>
+#include <QPoint>
+#include <cstdint>
 
+#include "zclient/core/window_size.h"
+
+class QRect;
 class QWidget;
 
 namespace zclient::ui {
 
-// Gives a top-level window the outer size it was asked for, frame included.
-// The window manager tells the frame only once it has framed the window, so a
-// size asked for before then is applied again as soon as the frame is known.
+// Gives a top-level window the outer size it was asked for, frame included,
+// fitted to the available area of its screen (core decides how). The window
+// manager tells the frame only once it has framed the window, so a size
+// asked for before then is applied again as soon as the frame is known.
 class FrameSizer {
 public:
-    explicit FrameSizer(QWidget& window) : window_(window) {}
+    enum class Missing {
+        KeepOwn,      // a size not asked for stays the window's own
+        ScreenShare,  // a size not asked for is a large share of the screen
+    };
+    enum class Place {
+        ByWindowManager,  // the window manager places it, unless it had to be reduced
+        ItSelf,           // it keeps its own place, moved inside the area if need be
+    };
 
-    void setOuterWidth(int width);
-    void setOuterHeight(int height);
+    FrameSizer(QWidget& window, Missing missing, Place place)
+        : window_(window), missing_(missing), place_(place) {}
+
+    void setOuterWidth(std::int32_t width);
+    void setOuterHeight(std::int32_t height);
+    // A place and size, frame included, that a page asked for.
+    void setOuterGeometry(const QRect& frame);
+    // Just before the window is first shown: a size nothing asked for gets its default.
+    void beforeFirstShow();
     // From the window's move, resize and show events.
     void frameMayHaveChanged();
 
@@ -24,8 +43,10 @@ private:
     void apply(const QMargins& frame);
 
     QWidget& window_;
-    std::optional<int> width_;
-    std::optional<int> height_;
+    Missing missing_;
+    Place place_;
+    core::SizeRequest request_;
+    bool active_ = false;  // a size has been applied and may need the frame
     QMargins applied_;
     bool settled_ = false;
 };

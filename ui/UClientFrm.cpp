@@ -5,12 +5,12 @@
 #endif
 
 #include <QCloseEvent>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "BrowserView.h"
 #include "FullScreen.h"
 #include "WindowLook.h"
 #include "qt_text.h"
@@ -20,9 +20,9 @@ namespace zclient::ui {
 
 TForm1::TForm1(QWebEngineProfile& profile, QWidget* owner)
     : QWidget(owner, Qt::Window),
-      WebBrowser1(new QWebEngineView(this)),
+      WebBrowser1(new BrowserView(this)),
       page_(new BrowserPage(profile, WebBrowser1)),
-      sizer_(*this) {
+      sizer_(*this, FrameSizer::Missing::KeepOwn, FrameSizer::Place::ItSelf) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(fromCodePage(core::kAppTitle));
     applyWindowLook(*this);
@@ -53,16 +53,7 @@ void TForm1::WebBrowser1TitleChange(const QString& text) {
 
 void TForm1::WebBrowser1GeometryChange(const QRect& frame) {
     // A page may ask for any place; the window stays where the player can reach it.
-    QRect wanted = frame;
-    if (const QScreen* shown = screen()) {
-        const QRect area = shown->availableGeometry();
-        wanted.setSize(wanted.size().boundedTo(area.size()));
-        wanted.moveLeft(qBound(area.left(), wanted.left(), area.right() - wanted.width() + 1));
-        wanted.moveTop(qBound(area.top(), wanted.top(), area.bottom() - wanted.height() + 1));
-    }
-    move(wanted.topLeft());
-    setOuterWidth(wanted.width());
-    setOuterHeight(wanted.height());
+    sizer_.setOuterGeometry(frame);
 }
 
 void TForm1::FormClose() {
@@ -70,7 +61,8 @@ void TForm1::FormClose() {
     // close is done its browser goes, and with it the page, the render
     // process's share and the native window the engine drew into. The window
     // itself stays, owned by the main window, as every pop-up does.
-    if (!page_) return;
+    if (!page_ || closed_) return;
+    closed_ = true;
     page_->setAudioMuted(true);
     QTimer::singleShot(0, this, [this] {
         delete WebBrowser1;
@@ -80,6 +72,12 @@ void TForm1::FormClose() {
         malloc_trim(0);  // hand the freed heap back rather than keep it resident
 #endif
     });
+}
+
+void TForm1::setVisible(bool visible) {
+    // A closed window never shows again, whoever asks.
+    if (visible && closed_) return;
+    QWidget::setVisible(visible);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -8,9 +8,10 @@
 #include "FrameSizer.h"
 
 class QWebEngineProfile;
-class QWebEngineView;
 
 namespace zclient::ui {
+
+class BrowserView;
 
 // The pop-up window: a browser and nothing else, its caption following the
 // page title. Closing it only hides it; its owner keeps it until the end.
@@ -25,20 +26,24 @@ public:
     void Navigate(const std::string& address);
     // The window's page, while the window has not been closed.
     BrowserPage* page() const { return page_; }
+    // Closed by the player or by its page: it never shows again.
+    bool isClosed() const { return closed_; }
 
     void WebBrowser1TitleChange(const QString& text);
     void WebBrowser1GeometryChange(const QRect& frame);
     void FormClose();
 
 protected:
+    void setVisible(bool visible) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWebEngineView* WebBrowser1;
+    BrowserView* WebBrowser1;
     QPointer<BrowserPage> page_;
     FrameSizer sizer_;
+    bool closed_ = false;
 };
 
 }  // namespace zclient::ui

@@ -12,6 +12,7 @@
 #include "AccessKeys.h"
 #include "AppIcon.h"
 #include "BrowserPage.h"
+#include "BrowserView.h"
 #include "FullScreen.h"
 #include "MenuBarAdapter.h"
 #include "MyMenuItem.h"
@@ -41,14 +42,14 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
     : QMainWindow(parent),
       options_(std::move(options)),
       profile_(configuredProfile(profile)),
-      WebBrowser1(new QWebEngineView(this)),
+      WebBrowser1(new BrowserView(this)),
       page_(new BrowserPage(profile_, WebBrowser1)),
       StatusBar1(new SimpleStatusBar(this)),
       MainMenu1(new QMenuBar(this)),
       Dos1(new QMenu(MainMenu1)),
       PopupMenu1(new QMenu(this)),
       JvTrayIcon1(new QSystemTrayIcon(this)),
-      sizer_(*this) {
+      sizer_(*this, FrameSizer::Missing::ScreenShare, FrameSizer::Place::ByWindowManager) {
     setObjectName(QStringLiteral("frmZClient"));
     setWindowTitle(fromCodePage(core::kAppTitle));
     applyWindowLook(*this);
@@ -118,7 +119,12 @@ void TfrmZClient::buildMenus() {
 void TfrmZClient::setVisible(bool visible) {
     // The start-up sequence runs while the window is still off the screen, so
     // its boxes come first and the window appears at the descriptor's size.
-    if (visible) FormShow();
+    if (visible) {
+        FormShow();
+        // A close the player confirmed during start-up stands: the window never appears.
+        if (closeConfirmed_) return;
+        sizer_.beforeFirstShow();
+    }
     QMainWindow::setVisible(visible);
 }
 
@@ -176,8 +182,7 @@ void TfrmZClient::MyMenuItemClick(TMyMenuItem* sender) {
             openInMainBrowser(item.actionUrl);
             break;
         case core::ItemAction::OpenPopup: {
-            auto* popup = new TForm1(profile_, this);
-            popups_.emplace_back(popup);
+            TForm1* popup = newPopup();
             popup->setOuterWidth(item.popupWidth);
             popup->setOuterHeight(item.popupHeight);
             popup->show();
@@ -214,6 +219,7 @@ void TfrmZClient::FormCloseQuery(QCloseEvent* event) {
         return;
     }
     event->accept();
+    closeConfirmed_ = true;
     emit closed();
 }
 
@@ -273,8 +279,9 @@ void TfrmZClient::restore() {
     const bool wasHidden = std::exchange(hiddenToTray_, false);
     if (wasHidden) {
         show();
+        // A pop-up closed while hidden (its page closed it) stays closed.
         for (const auto& popup : hiddenWithMain_) {
-            if (popup) popup->show();
+            if (popup && !popup->isClosed()) popup->show();
         }
         hiddenWithMain_.clear();
     }

@@ -16,9 +16,10 @@
 class QMenu;
 class QMenuBar;
 class QWebEngineProfile;
-class QWebEngineView;
 
 namespace zclient::ui {
+
+class BrowserView;
 
 class BrowserPage;
 class SimpleStatusBar;
@@ -58,6 +59,8 @@ public:
     std::string startUrl() const override { return FStartURL; }
 
     bool isHiddenToTray() const { return hiddenToTray_; }
+    // The player confirmed the close: the program is ending.
+    bool isCloseConfirmed() const { return closeConfirmed_; }
     // The pop-up windows opened so far, closed ones included, oldest first.
     std::vector<TForm1*> popups() const;
 
@@ -94,7 +97,7 @@ private:
     QWebEngineProfile& profile_;
     std::string FStartURL;
 
-    QWebEngineView* WebBrowser1;
+    BrowserView* WebBrowser1;
     BrowserPage* page_;
     SimpleStatusBar* StatusBar1;
     QMenuBar* MainMenu1;
@@ -113,6 +116,7 @@ private:
     bool started_ = false;
     bool startupDone_ = false;
     bool hiddenToTray_ = false;
+    bool closeConfirmed_ = false;
     std::vector<QPointer<TForm1>> popups_;
     std::vector<QPointer<TForm1>> hiddenWithMain_;
     std::function<void(QMessageBox&)> messageBoxHook_;
