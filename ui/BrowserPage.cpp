@@ -1,6 +1,5 @@
 #include "BrowserPage.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
@@ -79,9 +78,10 @@ QWebEnginePage* BrowserPage::createWindow(WebWindowType type) {
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     if (!engineShows(url)) {
-        // mailto: and the like belong to the desktop, but only when the player asked.
+        // mailto: and the like belong to the desktop, but only when the player
+        // asked for them, and only once the player has said yes to that address.
         if (type == NavigationTypeLinkClicked && !gestureWindow_.hasExpired()) {
-            QDesktopServices::openUrl(url);
+            emit externalAddressRequested(url);
         }
         return false;
     }

@@ -13,7 +13,7 @@ namespace zclient::ui {
 // A page as the game's pages expect a browser's to be: windows that pages
 // open become windows of their own, permission prompts are declined, a dead
 // render process is brought back once, and addresses the engine cannot show
-// go to the desktop only when the player clicked them.
+// are offered to the desktop only when the player clicked them.
 class BrowserPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -26,6 +26,10 @@ public:
     const WindowFactory& windowFactory() const { return windowFactory_; }
     // The player pressed a key or a button in the page: a link may now reach the desktop.
     void noteUserGesture();
+
+signals:
+    // The player's click or key led to an address of another program.
+    void externalAddressRequested(const QUrl& url);
 
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;

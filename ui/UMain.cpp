@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -27,6 +29,9 @@
 
 namespace zclient::ui {
 namespace {
+
+// Longer addresses are cut in the question: the box must fit the screen.
+constexpr qsizetype kMaxShownAddress = 300;
 
 QAction* addEntry(QMenu& list, const char* name, std::string_view caption) {
     auto* entry = new QAction(&list);
@@ -63,6 +68,7 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
         popup->show();
         return popup->page();
     });
+    connect(page_, &BrowserPage::externalAddressRequested, this, &TfrmZClient::askToOpenExternal);
     watchUserGestures(*WebBrowser1, *page_);
     setCentralWidget(WebBrowser1);
 
@@ -199,6 +205,8 @@ TForm1* TfrmZClient::newPopup() {
     popups_.emplace_back(popup);
     // Windows that the pop-up's page opens are the main window's too.
     popup->page()->setWindowFactory(page_->windowFactory());
+    connect(popup->page(), &BrowserPage::externalAddressRequested, this,
+            &TfrmZClient::askToOpenExternal);
     return popup;
 }
 
@@ -291,12 +299,36 @@ void TfrmZClient::restore() {
     activateWindow();
 }
 
+void TfrmZClient::askToOpenExternal(const QUrl& url) {
+    // One question at a time; a page that keeps asking gets no second box.
+    if (askingExternal_) return;
+    askingExternal_ = true;
+    // Asked on the next turn of the loop, never inside the engine's navigation.
+    QTimer::singleShot(0, this, [this, url] {
+        // Encoded, so that the player reads exactly what would be opened.
+        QString shown = url.toString(QUrl::FullyEncoded);
+        if (shown.size() > kMaxShownAddress) shown = shown.left(kMaxShownAddress) + "...";
+        const std::string text = std::string(core::kOpenExternalText) + "\n\n" + toCodePage(shown) +
+                                 "\n\n" + std::string(core::kOpenExternalQuestion);
+        const int answer = showMessageBox(QMessageBox::Question, core::kAppTitle, text,
+                                          QMessageBox::Yes | QMessageBox::No);
+        askingExternal_ = false;
+        if (answer == QMessageBox::Yes) QDesktopServices::openUrl(url);
+    });
+}
+
 int TfrmZClient::showMessageBox(QMessageBox::Icon icon, std::string_view caption,
                                 std::string_view text, QMessageBox::StandardButtons buttons) {
     // Until the window is on the screen a box of its own stands alone.
     QWidget* owner = startupDone_ && isVisible() ? this : nullptr;
     QMessageBox box(icon, fromCodePage(caption), fromCodePage(text), buttons, owner);
+    box.setTextFormat(Qt::PlainText);
     if (buttons & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
+    // A question that could start another program is answered no unless said otherwise.
+    if (buttons & QMessageBox::No) {
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+    }
     if (messageBoxHook_) messageBoxHook_(box);
     return box.exec();
 }

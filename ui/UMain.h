@@ -15,6 +15,7 @@
 
 class QMenu;
 class QMenuBar;
+class QUrl;
 class QWebEngineProfile;
 
 namespace zclient::ui {
@@ -52,6 +53,8 @@ public:
     void erket1Click();
     void Kapat1Click();
     void JvTrayIcon1Click(QSystemTrayIcon::ActivationReason reason);
+    // A page led the player to another program's address: ask before it goes to the desktop.
+    void askToOpenExternal(const QUrl& url);
 
     void setOuterWidth(int width) { sizer_.setOuterWidth(width); }
     void setOuterHeight(int height) { sizer_.setOuterHeight(height); }
@@ -117,6 +120,7 @@ private:
     bool startupDone_ = false;
     bool hiddenToTray_ = false;
     bool closeConfirmed_ = false;
+    bool askingExternal_ = false;
     std::vector<QPointer<TForm1>> popups_;
     std::vector<QPointer<TForm1>> hiddenWithMain_;
     std::function<void(QMessageBox&)> messageBoxHook_;

@@ -51,9 +51,13 @@ class BrowserTest : public QObject {
 private:
     std::unique_ptr<TfrmZClient> window(Site& site) {
         auto w = std::make_unique<TfrmZClient>(ClientOptions{{}, site.baseUrl(), {}}, *profile_);
-        w->setMessageBoxHook([](QMessageBox& box) {
+        // Every box is recorded and answered: questions by externalAnswer_, the rest with OK.
+        w->setMessageBoxHook([this](QMessageBox& box) {
+            boxTexts_ << box.text();
+            const QMessageBox::StandardButton answer =
+                box.button(QMessageBox::Ok) ? QMessageBox::Ok : externalAnswer_;
             QMetaObject::invokeMethod(
-                &box, [&box] { box.button(QMessageBox::Ok)->click(); }, Qt::QueuedConnection);
+                &box, [&box, answer] { box.button(answer)->click(); }, Qt::QueuedConnection);
         });
         return w;
     }
@@ -93,9 +97,15 @@ private:
     }
 
     std::unique_ptr<QWebEngineProfile> profile_;
+    QStringList boxTexts_;
+    QMessageBox::StandardButton externalAnswer_ = QMessageBox::No;
 
 private slots:
-    void init() { profile_ = std::make_unique<QWebEngineProfile>(); }
+    void init() {
+        profile_ = std::make_unique<QWebEngineProfile>();
+        boxTexts_.clear();
+        externalAnswer_ = QMessageBox::No;
+    }
     void cleanup() {
         QTest::qWait(0);
         profile_.reset();
@@ -294,7 +304,7 @@ private slots:
         QTRY_COMPARE(w->size(), before);
     }
 
-    void otherSchemesGoToTheDesktopOnlyWhenClicked() {
+    void otherSchemesGoToTheDesktopOnlyWhenClickedAndConfirmed() {
         Site site;
         site.page("/start.html", "Lobi",
                   "<a id='m' href='mailto:oyun@example.org' style='position:fixed;inset:0;"
@@ -304,15 +314,56 @@ private slots:
 
         UrlCatcher desktop;
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &desktop, "open");
+        // No click of the player's: dropped without a word.
         mainPage(*w)->runJavaScript(QStringLiteral("location.href = 'mailto:script@example.org'"));
         mainPage(*w)->runJavaScript(QStringLiteral("document.getElementById('m').click()"));
         QTest::qWait(1000);
+        QCOMPARE(boxTexts_, QStringList{});
         QCOMPARE(desktop.opened, QList<QUrl>{});
 
+        // The player's click asks first; "No" keeps the address from the desktop.
+        clickPage(*w);
+        QTRY_COMPARE(boxTexts_.size(), 1);
+        QVERIFY2(boxTexts_[0].contains(QStringLiteral("mailto:oyun@example.org")),
+                 qPrintable(boxTexts_[0]));
+        QTest::qWait(300);
+        QCOMPARE(desktop.opened, QList<QUrl>{});
+
+        // Confirmed, it reaches the desktop.
+        externalAnswer_ = QMessageBox::Yes;
         clickPage(*w);
         QTRY_COMPARE(desktop.opened, QList<QUrl>{QUrl(QStringLiteral("mailto:oyun@example.org"))});
+        QCOMPARE(boxTexts_.size(), 2);
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+    }
+
+    void aScriptAfterAClickAsksOnceAndNoIsTheDefault() {
+        Site site;
+        site.page("/start.html", "Lobi",
+                  "<div style='position:fixed;inset:0' onclick=\"for (let i = 0; i < 5; ++i)"
+                  " setTimeout(() => location.href = 'mailto:' + i + '@example.org', 200 * i)\">"
+                  "Masa</div>");
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        UrlCatcher desktop;
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &desktop, "open");
+        // The box stays open a while, as a player reads it, and is then answered
+        // with its default button.
+        int boxes = 0;
+        QString text;
+        w->setMessageBoxHook([&](QMessageBox& box) {
+            ++boxes;
+            text = box.text();
+            QTimer::singleShot(1500, &box, [&box] { box.defaultButton()->click(); });
+        });
+        clickPage(*w);
+        QTRY_COMPARE(boxes, 1);
+        QVERIFY2(text.contains(QStringLiteral("mailto:0@example.org")), qPrintable(text));
+        QTest::qWait(1000);
+        QCOMPARE(boxes, 1);  // the script's other tries came while it was open
+        QCOMPARE(desktop.opened, QList<QUrl>{});
+        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     }
 
     void scriptDialogsBelongToTheirWindow() {

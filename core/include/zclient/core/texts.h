@@ -16,6 +16,11 @@ inline constexpr std::string_view kConfirmCaption = "Confirm";
 inline constexpr std::string_view kConfirmCloseText =
     "Zelvan Okey oyununu kapatmak istiyormusunuz?";
 
+// Asked before an address goes to another program; the address follows.
+inline constexpr std::string_view kOpenExternalText =
+    "Bu adres bilgisayarinizdaki baska bir programla acilacak:";
+inline constexpr std::string_view kOpenExternalQuestion = "Acilsin mi?";
+
 inline constexpr std::string_view kMainMenuCaption = "Zelvan";
 inline constexpr std::string_view kHideCaption = "Gizle!";
 inline constexpr std::string_view kShowCaption = "Goster";
