@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <map>
@@ -231,6 +232,62 @@ private slots:
             QCOMPARE(browser(*w)->url(), QUrl());
             QCOMPARE(site.requests("/start.html"), std::size_t{0});
         }
+    }
+
+    void aWindows1254DescriptorKeepsItsTurkishLetters() {
+        Site site;
+        site.serve("/yard%C4%B1m.html",
+                   Reply::http(200, zclient::testing::page("Yardim").toStdString()));
+        // "Yardım", "Çıkış", "Ödüller" and the address, as a Turkish Windows writes them.
+        site.descriptor(
+            "Menu=Yard\xFDm\nMenuItem=\xC7\xFDk\xFD\xFE,Action={base}/yard\xFDm.html\n"
+            "MenuItem=\xD6\x64\xFCller\nMenu=yard\xFDm\nMenuItem=\xDE\x61mpiyon\n");
+        auto w = window(site);
+        w->show();
+
+        QCOMPARE(texts(bar(*w)->actions()), (QStringList{"&Zelvan", "&Yard\u0131m"}));
+        QCOMPARE(texts(menu(*w, 1)->actions()), (QStringList{"\u015E&ampiyon", "\u00D6&d\u00FCller",
+                                                             "\u00C7\u0131&k\u0131\u015F"}));
+        item(menu(*w, 1), QStringLiteral("\u00C7\u0131k\u0131\u015F"))->trigger();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Yardim"));
+        QVERIFY(boxes_.empty());
+    }
+
+    void aCloseConfirmedDuringAStartUpBoxEndsTheStart() {
+        Site site;
+        site.page("/start.html", "Lobi");
+        site.descriptor("StartURL={base}/start.html\nMenuItem=X");
+        auto w = window(site);
+        QSignalSpy closed(w.get(), &TfrmZClient::closed);
+        // While "Update GUI error." is up, the player chooses "Kapat" in a tray
+        // menu that stays usable (a desktop's own panel draws it) and confirms.
+        bool chose = false;
+        w->setMessageBoxHook([&](QMessageBox& box) {
+            boxes_.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
+            if (!chose) {
+                chose = true;
+                QMetaObject::invokeMethod(
+                    w.get(), [&] { w->findChild<QAction*>(QStringLiteral("Kapat1"))->trigger(); },
+                    Qt::QueuedConnection);
+                return;
+            }
+            QMetaObject::invokeMethod(
+                &box, [&box] { box.button(QMessageBox::Ok)->click(); }, Qt::QueuedConnection);
+        });
+        // The start-up box is answered once the confirmation is done.
+        QTimer::singleShot(1000, this, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        w->show();
+
+        QCOMPARE(boxes_.size(), std::size_t{2});
+        QCOMPARE(boxes_[0].text, QStringLiteral("Update GUI error."));
+        QCOMPARE(boxes_[1].title, QStringLiteral("Confirm"));
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(w->isCloseConfirmed());
+        // The window never comes on the screen.
+        QVERIFY(!w->isVisible());
     }
 
     void startPageThatMayNotOpenLeavesTheBrowserEmpty() {
