@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "recording_target.h"
+#include "zclient/core/code_page.h"
 #include "zclient/core/descriptor.h"
 #include "zclient/core/split.h"
 
@@ -87,19 +88,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     for (char sep : {'\n', ',', '='}) checkSplit(text, sep);
 
+    // The code page is decided once for the whole descriptor: its decoded
+    // text (valid UTF-8, so read as it is) must do exactly what its bytes do.
+    const std::string decoded = zclient::core::descriptorText(text);
+    check(zclient::core::isValidUtf8(decoded), "decoding gives no UTF-8");
+
     for (bool farEast : {false, true}) {
         const CaptionMatcher matcher(farEast);
         auto target = RecordingTarget::withBuiltInMenu();
         const ApplyResult result = applyChecked(text, matcher, target);
+        auto same = RecordingTarget::withBuiltInMenu();
+        const ApplyResult sameResult = applyChecked(decoded, matcher, same);
+        check(same.log() == target.log() && sameResult.line == result.line,
+              "the decoded text does other than its bytes");
 
         if (!result.ok()) {
             // The lines before the failing one apply cleanly and do exactly
             // what the failing run did before it stopped.
+            const std::string_view whole = decoded;
             std::size_t end = 0;
             for (std::size_t line = 1; line < result.line; ++line) {
-                end = text.find('\n', end) + 1;
+                end = whole.find('\n', end) + 1;
             }
-            const std::string_view before = text.substr(0, end == 0 ? 0 : end - 1);
+            const std::string_view before = whole.substr(0, end == 0 ? 0 : end - 1);
             auto prefix = RecordingTarget::withBuiltInMenu();
             check(applyChecked(before, matcher, prefix).ok(), "lines before a failure fail");
             check(startsWith(target.log(), prefix.log()),

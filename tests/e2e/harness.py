@@ -153,9 +153,10 @@ class _Xlib:
 class Display:
     """Xvfb on a free display number with icewm and its tray on it."""
 
-    def __init__(self, workdir, log):
+    def __init__(self, workdir, log, screen=SCREEN):
         self.workdir = workdir
         self.log = log
+        self.screen = screen
         self.name = None
         self.xvfb = None
         self.wm = None
@@ -182,7 +183,7 @@ class Display:
         try:
             self.xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                 "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset"],
+                 "%dx%dx24" % self.screen, "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_fd,), stdin=subprocess.DEVNULL,
                 stdout=self._xvfb_err, stderr=subprocess.STDOUT, start_new_session=True)
         finally:
@@ -253,6 +254,11 @@ class Display:
         """The windows the window manager lists (its taskbar shows these)."""
         text = self.xprop_root("_NET_CLIENT_LIST")
         return {int(h, 16) for h in re.findall(r"0x[0-9a-fA-F]+", text)}
+
+    def work_area(self):
+        """(x, y, width, height) the window manager leaves to windows."""
+        found = re.search(r"= (\d+), (\d+), (\d+), (\d+)", self.xprop_root("_NET_WORKAREA"))
+        return tuple(int(n) for n in found.groups()) if found else None
 
     def active_window(self):
         text = self.xprop_root("_NET_ACTIVE_WINDOW")
@@ -398,6 +404,7 @@ class Reply:
 
 class Request:
     def __init__(self, handler):
+        self.time = time.monotonic()
         self.requestline = handler.requestline
         self.method = handler.command
         self.path = handler.path
@@ -535,7 +542,7 @@ MAIN_TITLE = re.compile(r"^%s( - .*)?$" % re.escape(APP_TITLE), re.S)
 class Client:
     """One run of the client under test, with a home folder of its own."""
 
-    def __init__(self, display, outdir, log, args=(), tag="client"):
+    def __init__(self, display, outdir, log, args=(), tag="client", env=None):
         if not BINARY or not os.access(BINARY, os.X_OK):
             raise HarnessError("ZCLIENT_E2E_BINARY does not name the client: %r" % BINARY)
         self.display = display
@@ -553,6 +560,7 @@ class Client:
             "XDG_RUNTIME_DIR": runtime,
             "QT_QPA_PLATFORM": "xcb",
         }
+        extra.update(env or {})
         env = display.env(extra)
         for name in list(env):
             if (name.lower().endswith("_proxy") or name.startswith("QT_")
@@ -721,7 +729,8 @@ def _script_display(module):
         os.makedirs(script_dir, exist_ok=True)
         log = Log(os.path.join(script_dir, "display.log"))
         log("script %s" % os.path.basename(getattr(sys.modules[module], "__file__", "?")))
-        display = Display(script_dir, log)
+        # A script may ask for a screen of its own size (SCREEN_SIZE = (w, h)).
+        display = Display(script_dir, log, getattr(sys.modules[module], "SCREEN_SIZE", SCREEN))
 
         def stop():
             display.stop()
@@ -824,9 +833,9 @@ class E2ECase(unittest.TestCase):
         self.server = Server(self.log, descriptor, pages).start()
         return self.server
 
-    def start_client(self, *args):
+    def start_client(self, *args, env=None):
         tag = "client" if not self.clients else "client-%d" % (len(self.clients) + 1)
-        client = Client(self.display, self.outdir, self.log, args, tag)
+        client = Client(self.display, self.outdir, self.log, args, tag, env)
         self.clients.append(client)
         return client
 

@@ -76,6 +76,26 @@ class Caption(E2ECase):
         self.assertEqual(client.popups(), [])
 
 
+class TurkishDescriptor(E2ECase):
+    """A descriptor in Windows-1254, as the server writes it for Turkish Windows."""
+
+    def test_captions_and_addresses_keep_their_letters(self):
+        # "Yardım" with "Çıkış" to /sayfa/çıkış.html; the start page /sayfa/başla.html.
+        descriptor = (b"Menu=Yard\xfdm\nMenuItem=\xc7\xfdk\xfd\xfe,Action=" + BASE.encode()
+                      + b"/sayfa/\xe7\xfdk\xfd\xfe.html\nStartURL=" + BASE.encode()
+                      + b"/sayfa/ba\xfela.html\n")
+        start = "/sayfa/ba%C5%9Fla.html"
+        exit_page = "/sayfa/%C3%A7%C4%B1k%C4%B1%C5%9F.html"
+        self.start_on_page(Reply(200, descriptor), {start: page("Basla"),
+                                                    exit_page: page("Cikis")}, "Basla")
+        # The menu was found and built by its decoded caption: Alt+Y opens it,
+        # and the entry's key is its first ASCII letter, "k" (Çı&kış).
+        self.client.choose(self.main, "y", "k")
+        self.client.wait_title(self.main, "%s - Cikis" % APP_TITLE)
+        self.assertEqual([r.path for r in self.server.page_requests()
+                          if r.path.startswith("/sayfa/")], [start, exit_page])
+
+
 class StartupFailures(E2ECase):
     """A server that is down or answers wrongly: the connection error box,
     then the main window with nothing of the reply used."""

@@ -2,7 +2,7 @@
 
 import unittest
 
-from harness import APP_TITLE, BASE, E2ECase, page, stays, wait_until
+from harness import APP_TITLE, BASE, E2ECase, Reply, page, stays, wait_until
 
 EXIT_TIMEOUT = 15.0
 
@@ -14,11 +14,17 @@ def url(name):
 PAGES = {
     "/pages/start.html": page("Salon"),
     "/pages/masa.html": page("Masa 1"),
+    # A table that closes itself a few seconds after it opens.
+    "/pages/kapanan.html": Reply(
+        200, b"<!DOCTYPE html><html><head><title>Kapanan</title></head><body>"
+             b"<script>setTimeout(() => window.close(), 4000);</script></body></html>",
+        content_type="text/html"),
 }
 
 DESCRIPTOR = "".join(line + "\n" for line in [
     "Menu=Oyunlar",
     "MenuItem=Masa,Action=%s,Target=BLANK,Width=640,Height=420" % url("masa"),
+    "MenuItem=Kapanan,Action=%s,Target=BLANK,Width=400,Height=300" % url("kapanan"),
     "AppWidth=1000",
     "AppHeight=700",
     "StartURL=" + url("start"),
@@ -83,6 +89,20 @@ class Tray(RunningClient):
         # Coming back starts nothing again: one descriptor request, one start page.
         self.assertEqual(len(self.server.descriptor_requests()), 1)
         self.assertEqual(len(self.server.requested("/pages/start.html")), 1)
+
+    def test_a_popup_that_closes_itself_while_hidden_stays_closed(self):
+        self.client.choose(self.main, "o", "k")
+        popup = wait_until(self.client.popups, "the pop-up window")[0]
+        self.client.wait_title(popup, "%s - Kapanan" % APP_TITLE)
+        tray = self.hide_to_tray()
+        wait_until(lambda: self.off_screen(popup), "the pop-up to leave the screen")
+        # Its page closes it while the client is in the tray.
+        stays(lambda: self.client.running(), "the client running in the tray", 6.0)
+
+        tray.click(1)
+        wait_until(lambda: self.on_screen(self.main), "the main window back on the screen")
+        stays(lambda: not self.client.popups() and not popup.mapped(),
+              "the closed pop-up off the screen", 2.0)
 
     def test_tray_menu_shows_and_closes(self):
         tray = self.client.tray_icon()
