@@ -535,7 +535,7 @@ MAIN_TITLE = re.compile(r"^%s( - .*)?$" % re.escape(APP_TITLE), re.S)
 class Client:
     """One run of the client under test, with a home folder of its own."""
 
-    def __init__(self, display, outdir, log, args=(), tag="client"):
+    def __init__(self, display, outdir, log, args=(), tag="client", env=None):
         if not BINARY or not os.access(BINARY, os.X_OK):
             raise HarnessError("ZCLIENT_E2E_BINARY does not name the client: %r" % BINARY)
         self.display = display
@@ -553,10 +553,13 @@ class Client:
             "XDG_RUNTIME_DIR": runtime,
             "QT_QPA_PLATFORM": "xcb",
         }
-        env = display.env(extra)
+        # A case's own session: its bus, its platform; None removes a variable.
+        extra.update(env or {})
+        env = display.env({k: v for k, v in extra.items() if v is not None})
         for name in list(env):
-            if (name.lower().endswith("_proxy") or name.startswith("QT_")
-                    or name.startswith("QTWEBENGINE_")) and name not in extra:
+            if ((name.lower().endswith("_proxy") or name.startswith("QT_")
+                    or name.startswith("QTWEBENGINE_")) and name not in extra
+                    or extra.get(name, "") is None):
                 del env[name]
         if os.geteuid() == 0:
             # Chromium refuses its sandbox as root; the client never turns it
@@ -824,9 +827,9 @@ class E2ECase(unittest.TestCase):
         self.server = Server(self.log, descriptor, pages).start()
         return self.server
 
-    def start_client(self, *args):
+    def start_client(self, *args, env=None):
         tag = "client" if not self.clients else "client-%d" % (len(self.clients) + 1)
-        client = Client(self.display, self.outdir, self.log, args, tag)
+        client = Client(self.display, self.outdir, self.log, args, tag, env)
         self.clients.append(client)
         return client
 
