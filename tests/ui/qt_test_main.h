@@ -22,11 +22,11 @@ inline void allowEngineAsRoot() {
 }  // namespace zclient::testing
 
 // A test program for windows with the real engine.
-#define ZCLIENT_QT_TEST_MAIN(TestClass)                                                     \
-    int main(int argc, char** argv) {                                                       \
-        zclient::testing::allowEngineAsRoot();                                              \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                         \
-        QApplication app(argc, argv);                                                       \
-        TestClass test;                                                                     \
-        return QTest::qExec(&test, argc, argv);                                             \
+#define ZCLIENT_QT_TEST_MAIN(TestClass)                             \
+    int main(int argc, char** argv) {                               \
+        zclient::testing::allowEngineAsRoot();                      \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); \
+        QApplication app(argc, argv);                               \
+        TestClass test;                                             \
+        return QTest::qExec(&test, argc, argv);                     \
     }
