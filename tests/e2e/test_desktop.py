@@ -10,6 +10,7 @@ panel does. Run with Debian's /usr/bin/python3, which has python3-dbus.
 
 import os
 import re
+import select
 import subprocess
 import sys
 import tempfile
@@ -83,6 +84,7 @@ class PrivateBus:
         self.watcher = None
         self.address = None
         self.bus = None
+        self._watcher_out = None
 
     def start(self):
         if dbus is None:
@@ -101,7 +103,8 @@ class PrivateBus:
             ["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
             text=True, start_new_session=True)
-        self.address = self.daemon.stdout.readline().strip()
+        ready, _, _ = select.select([self.daemon.stdout], [], [], START_TIMEOUT)
+        self.address = self.daemon.stdout.readline().strip() if ready else ""
         if not self.address:
             raise HarnessError("dbus-daemon did not report its address")
         self.log("private bus at %s (pid %d)" % (self.address, self.daemon.pid))
@@ -130,9 +133,9 @@ class PrivateBus:
             self.bus.close()
         _kill(self.watcher, group=True)
         _kill(self.daemon, group=True)
-        if self.daemon is not None:
-            self.daemon.stdout.close()
-            self._watcher_out.close()
+        for stream in (self.daemon and self.daemon.stdout, self._watcher_out):
+            if stream:
+                stream.close()
 
     def items(self):
         watcher = self.bus.get_object(WATCHER, "/StatusNotifierWatcher")
@@ -214,10 +217,8 @@ class StatusNotifierTray(E2ECase):
         return box
 
     def test_icon_registers_over_dbus_with_the_tray_menu(self):
-        self.assertEqual(self.entries(),
-                         [(self.entries()[0][0], "item", "Goster"),
-                          (self.entries()[1][0], "separator", ""),
-                          (self.entries()[2][0], "item", "Kapat")])
+        self.assertEqual([(kind, label) for _, kind, label in self.entries()],
+                         [("item", "Goster"), ("separator", ""), ("item", "Kapat")])
         self.assertEqual(self.item.Get(ITEM, "Status", dbus_interface=PROPERTIES), "Active")
         # The panel draws it: nothing of the client sits in icewm's own tray.
         with self.assertRaises(HarnessError):
