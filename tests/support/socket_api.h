@@ -7,6 +7,9 @@
 #include <string>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX  // keeps std::min and std::max usable after <windows.h>
+#endif
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
