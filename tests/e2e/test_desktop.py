@@ -12,7 +12,6 @@ import os
 import re
 import select
 import subprocess
-import sys
 import tempfile
 import unittest
 
