@@ -23,6 +23,7 @@ int main(int argc, char* argv[]) {
     QApplication app(qtArgc, qtArgv.data());
     const QString title = zclient::ui::fromCodePage(zclient::core::kAppTitle);
     QApplication::setApplicationName(title);
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZCLIENT_APP_ID));
     QApplication::setWindowIcon(zclient::ui::appIcon());
     // The program ends when the main window closes, not when its last window does.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -8,6 +8,10 @@
 namespace zclient::ui {
 
 QMargins FrameSizer::frame() const {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    // The system knows the frame as soon as the native window exists.
+    window_.winId();
+#endif
     const QWindow* handle = window_.windowHandle();
     return handle ? handle->frameMargins() : QMargins();
 }
@@ -56,11 +60,16 @@ void FrameSizer::beforeFirstShow() {
 }
 
 void FrameSizer::frameMayHaveChanged() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    // The frame was known when the size was set: nothing comes later.
+#else
+    // An X11 window manager tells the frame once it has framed the window.
     if (settled_ || !active_) return;
     const QMargins now = frame();
     if (now != applied_) apply(now);
     // Once framed, the size is the player's to change.
     if (!now.isNull()) settled_ = true;
+#endif
 }
 
 }  // namespace zclient::ui

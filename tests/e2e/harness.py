@@ -560,11 +560,13 @@ class Client:
             "XDG_RUNTIME_DIR": runtime,
             "QT_QPA_PLATFORM": "xcb",
         }
+        # A case's own session: its bus, its platform; None removes a variable.
         extra.update(env or {})
-        env = display.env(extra)
+        env = display.env({k: v for k, v in extra.items() if v is not None})
         for name in list(env):
-            if (name.lower().endswith("_proxy") or name.startswith("QT_")
-                    or name.startswith("QTWEBENGINE_")) and name not in extra:
+            if ((name.lower().endswith("_proxy") or name.startswith("QT_")
+                    or name.startswith("QTWEBENGINE_")) and name not in extra
+                    or extra.get(name, "") is None):
                 del env[name]
         if os.geteuid() == 0:
             # Chromium refuses its sandbox as root; the client never turns it

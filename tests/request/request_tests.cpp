@@ -1,9 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +16,7 @@
 #include <vector>
 
 #include "loopback_server.h"
+#include "socket_api.h"
 #include "zclient/core/http_fetch.h"
 #include "zclient/core/startup.h"
 
@@ -41,19 +37,19 @@ core::HttpLimits shortLimits() {
     return limits;
 }
 
-// An owned socket fd, for the few raw sockets the tests open themselves.
+// An owned socket, for the few raw sockets the tests open themselves.
 class Fd {
 public:
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(net::Handle fd) : fd_(fd) {}
     ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ != net::kInvalid) net::close(fd_);
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
+    net::Handle get() const { return fd_; }
 
 private:
-    int fd_;
+    net::Handle fd_;
 };
 
 sockaddr_in loopback(std::uint16_t port) {
@@ -66,7 +62,7 @@ sockaddr_in loopback(std::uint16_t port) {
 
 // A port that was just bound and released, so nothing listens on it.
 std::uint16_t deadPort() {
-    Fd socket(::socket(AF_INET, SOCK_STREAM, 0));
+    Fd socket(net::stream());
     sockaddr_in address = loopback(0);
     if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 1;
     socklen_t size = sizeof address;
@@ -77,9 +73,8 @@ std::uint16_t deadPort() {
 // A raw client connection to the loopback server, with a receive time-out so
 // that a server fault fails the test instead of hanging it.
 std::unique_ptr<Fd> connectTo(std::uint16_t port) {
-    auto client = std::make_unique<Fd>(::socket(AF_INET, SOCK_STREAM, 0));
-    const timeval timeout{5, 0};
-    ::setsockopt(client->get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    auto client = std::make_unique<Fd>(net::stream());
+    net::setReceiveTimeout(client->get(), 5);
     const sockaddr_in address = loopback(port);
     if (::connect(client->get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
         0) {
@@ -88,9 +83,9 @@ std::unique_ptr<Fd> connectTo(std::uint16_t port) {
     return client;
 }
 
-bool sendAll(int fd, std::string_view data) {
+bool sendAll(net::Handle fd, std::string_view data) {
     while (!data.empty()) {
-        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        const std::ptrdiff_t n = net::sendWaiting(fd, data.data(), data.size());
         if (n <= 0) return false;
         data.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -104,11 +99,11 @@ struct ReadOutcome {
     bool cleanEnd = false;
 };
 
-ReadOutcome readToEnd(int fd) {
+ReadOutcome readToEnd(net::Handle fd) {
     ReadOutcome outcome;
     char chunk[4096];
     for (;;) {
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        const std::ptrdiff_t n = net::receive(fd, chunk, sizeof chunk);
         if (n > 0) {
             outcome.bytes.append(chunk, static_cast<std::size_t>(n));
             continue;
@@ -338,19 +333,11 @@ public:
     void set(const std::string& name, const char* value) {
         const char* old = std::getenv(name.c_str());
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value) {
-            ::setenv(name.c_str(), value, 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
+        net::setEnv(name, value);
     }
     ~EnvGuard() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) {
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                ::unsetenv(it->first.c_str());
-            }
+            net::setEnv(it->first, it->second ? it->second->c_str() : nullptr);
         }
     }
 
@@ -398,8 +385,8 @@ TEST(LoopbackServer, StopsWhileConnectionsAreStillOpen) {
             ASSERT_TRUE(client);
             if (*path) {
                 const std::string request = "GET "s + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-                ASSERT_EQ(::send(client->get(), request.data(), request.size(), MSG_NOSIGNAL),
-                          static_cast<ssize_t>(request.size()));
+                ASSERT_EQ(net::sendWaiting(client->get(), request.data(), request.size()),
+                          static_cast<std::ptrdiff_t>(request.size()));
             }
             clients.push_back(std::move(client));
         }

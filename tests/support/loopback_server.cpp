@@ -1,13 +1,6 @@
 #include "loopback_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <list>
@@ -15,6 +8,8 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+
+#include "socket_api.h"
 
 namespace zclient::testing {
 namespace {
@@ -35,35 +30,37 @@ constexpr milliseconds kForever = std::chrono::hours(24);
 // After our reply, how long we wait for the peer's own close before closing.
 constexpr milliseconds kLingerForPeer{1000};
 
-// An owned file descriptor.
+using net::Handle;
+
+// An owned socket.
 class Socket {
 public:
     Socket() = default;
-    explicit Socket(int fd) : fd_(fd) {}
+    explicit Socket(Handle fd) : fd_(fd) {}
     ~Socket() { close(); }
-    Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, net::kInvalid)) {}
     Socket& operator=(Socket&& other) noexcept {
         if (this != &other) {
             close();
-            fd_ = std::exchange(other.fd_, -1);
+            fd_ = std::exchange(other.fd_, net::kInvalid);
         }
         return *this;
     }
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
 
-    int fd() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
+    Handle fd() const { return fd_; }
+    bool valid() const { return fd_ != net::kInvalid; }
     void close() {
-        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+        if (valid()) net::close(std::exchange(fd_, net::kInvalid));
     }
 
 private:
-    int fd_ = -1;
+    Handle fd_ = net::kInvalid;
 };
 
 [[noreturn]] void throwErrno(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
+    throw std::system_error(net::lastError(), std::system_category(), what);
 }
 
 std::string lower(std::string_view text) {
@@ -207,22 +204,22 @@ struct LoopbackServer::State {
 
     // Waits for `events` on fd for at most `span`, waking in slices to look at
     // the stop flag. Returns the poll revents, 0 on time-out, -1 when stopping.
-    int waitFor(int fd, short events, milliseconds span) {
+    int waitFor(Handle fd, short events, milliseconds span) {
         const auto deadline = Clock::now() + span;
         for (;;) {
             if (stopRequested()) return -1;
             const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) return 0;
             pollfd p{fd, events, 0};
-            const int n = ::poll(&p, 1, static_cast<int>(std::min(left, kPollSlice).count()));
+            const int n = net::poll(p, static_cast<int>(std::min(left, kPollSlice).count()));
             if (n > 0) return p.revents;
-            if (n < 0 && errno != EINTR) return POLLERR;
+            if (n < 0 && !net::interrupted(net::lastError())) return POLLERR;
         }
     }
 
     // Reads the request head; false when the peer closed, sent garbage or
     // the server is stopping first.
-    bool readHead(int fd, std::string& head, std::string& extra) {
+    bool readHead(Handle fd, std::string& head, std::string& extra) {
         std::string buffer;
         char chunk[4096];
         for (;;) {
@@ -235,9 +232,9 @@ struct LoopbackServer::State {
             if (buffer.size() > kMaxHead) return false;
             const int ready = waitFor(fd, POLLIN, kForever);
             if (ready <= 0) return false;
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            const std::ptrdiff_t n = net::receive(fd, chunk, sizeof chunk);
             if (n <= 0) {
-                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && net::interrupted(net::lastError())) continue;
                 return false;
             }
             buffer.append(chunk, static_cast<std::size_t>(n));
@@ -245,25 +242,25 @@ struct LoopbackServer::State {
     }
 
     // Reads and drops `count` bytes of request body.
-    void drain(int fd, std::size_t count) {
+    void drain(Handle fd, std::size_t count) {
         char chunk[4096];
         while (count > 0) {
             if (waitFor(fd, POLLIN, kLingerForPeer) <= 0) return;
-            const ssize_t n = ::recv(fd, chunk, std::min(count, sizeof chunk), 0);
+            const std::ptrdiff_t n = net::receive(fd, chunk, std::min(count, sizeof chunk));
             if (n <= 0) return;
             count -= static_cast<std::size_t>(n);
         }
     }
 
     // Writes all of `data`; false when the peer went away or we are stopping.
-    bool writeAll(int fd, std::string_view data) {
+    bool writeAll(Handle fd, std::string_view data) {
         while (!data.empty()) {
             const int ready = waitFor(fd, POLLOUT, kForever);
             if (ready < 0 || (ready & (POLLERR | POLLHUP))) return false;
             if (!(ready & POLLOUT)) continue;
-            const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            const std::ptrdiff_t n = net::send(fd, data.data(), data.size());
             if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+                if (net::retrySend(net::lastError())) continue;
                 return false;
             }
             data.remove_prefix(static_cast<std::size_t>(n));
@@ -273,7 +270,7 @@ struct LoopbackServer::State {
 
     // Writes `data` at about `perSecond` bytes a second: the first byte at
     // once, each further one when it is due.
-    bool trickle(int fd, std::string_view data, std::size_t perSecond) {
+    bool trickle(Handle fd, std::string_view data, std::size_t perSecond) {
         const auto start = Clock::now();
         std::size_t sent = 0;
         while (sent < data.size()) {
@@ -298,13 +295,14 @@ struct LoopbackServer::State {
         std::lock_guard lock(mutex);
         if (reset && connection.socket.valid()) {
             const linger abort{1, 0};
-            ::setsockopt(connection.socket.fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            ::setsockopt(connection.socket.fd(), SOL_SOCKET, SO_LINGER,
+                         reinterpret_cast<const char*>(&abort), sizeof abort);
         }
         connection.socket.close();
     }
 
     void serve(Connection& connection) {
-        const int fd = connection.socket.fd();  // stays open until closeSocket below
+        const Handle fd = connection.socket.fd();  // stays open until closeSocket below
         std::string head, extra;
         if (!readHead(fd, head, extra)) {
             closeSocket(connection, false);
@@ -360,30 +358,30 @@ struct LoopbackServer::State {
         }
         // Our FIN first, then wait for the peer's: closing with unread input
         // would turn the FIN into a reset and cut off the reply's tail.
-        ::shutdown(fd, SHUT_WR);
+        ::shutdown(fd, net::kShutWrite);
         discardUntilPeerClose(fd, kLingerForPeer);
         closeSocket(connection, false);
     }
 
-    void holdUntilStopOrPeerClose(int fd) {
+    void holdUntilStopOrPeerClose(Handle fd) {
         char chunk[4096];
         for (;;) {
             const int ready = waitFor(fd, POLLIN, kForever);
             if (ready <= 0) return;
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n == 0 || (n < 0 && errno != EINTR)) return;
+            const std::ptrdiff_t n = net::receive(fd, chunk, sizeof chunk);
+            if (n == 0 || (n < 0 && !net::interrupted(net::lastError()))) return;
         }
     }
 
-    void discardUntilPeerClose(int fd, milliseconds span) {
+    void discardUntilPeerClose(Handle fd, milliseconds span) {
         const auto deadline = Clock::now() + span;
         char chunk[4096];
         for (;;) {
             const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) return;
             if (waitFor(fd, POLLIN, left) <= 0) return;
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n == 0 || (n < 0 && errno != EINTR)) return;
+            const std::ptrdiff_t n = net::receive(fd, chunk, sizeof chunk);
+            if (n == 0 || (n < 0 && !net::interrupted(net::lastError()))) return;
         }
     }
 
@@ -411,10 +409,9 @@ struct LoopbackServer::State {
                 if (ready & (POLLERR | POLLHUP | POLLNVAL)) return;
                 continue;
             }
-            // Not inherited by a program the test starts, which would keep it open.
-            Socket accepted(::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+            Socket accepted(net::accept(listener.fd()));
             if (!accepted.valid()) {
-                if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) continue;
+                if (net::retryAccept(net::lastError())) continue;
                 return;
             }
             std::lock_guard lock(mutex);
@@ -434,9 +431,9 @@ struct LoopbackServer::State {
             std::lock_guard lock(mutex);
             stopping = true;
             // Wakes the accept and every blocked read or write at once.
-            if (listener.valid()) ::shutdown(listener.fd(), SHUT_RDWR);
+            if (listener.valid()) ::shutdown(listener.fd(), net::kShutBoth);
             for (auto& connection : connections) {
-                if (connection.socket.valid()) ::shutdown(connection.socket.fd(), SHUT_RDWR);
+                if (connection.socket.valid()) ::shutdown(connection.socket.fd(), net::kShutBoth);
             }
         }
         wake.notify_all();
@@ -451,10 +448,12 @@ struct LoopbackServer::State {
 
 LoopbackServer::LoopbackServer(Handler handler) : state_(std::make_unique<State>()) {
     state_->handler = std::move(handler);
-    state_->listener = Socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    state_->listener = Socket(net::stream());
     if (!state_->listener.valid()) throwErrno("socket");
-    const int yes = 1;
-    ::setsockopt(state_->listener.fd(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#ifndef _WIN32
+    // On Windows SO_REUSEADDR would let another program take the port too.
+    net::setIntOption(state_->listener.fd(), SOL_SOCKET, SO_REUSEADDR, 1);
+#endif
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
