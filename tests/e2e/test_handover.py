@@ -122,10 +122,12 @@ class StartingClient(HandOverCase):
               "the Error box alone on the screen", 1.5)
         self.assertEqual(len(self.server.descriptor_requests()), 1)
 
-        # The first start goes on.
+        # The first start goes on. Its window is read with tolerant reads: in
+        # its first moments it may leave the screen and come back.
         box.send_keys("Return")
-        main = first.main_window()
-        self.assertEqual(main.title(), APP_TITLE)
+        wait_until(lambda: [w for w in first.mapped_frame_windows()
+                            if w.title(default="") == APP_TITLE],
+                   "the first client's main window")
 
     def test_start_again_while_the_descriptor_request_waits(self):
         self.serve(DESCRIPTOR, PAGES)
