@@ -5,7 +5,9 @@
 #include "AppIcon.h"
 #include "BrowserStorage.h"
 #include "EngineArgs.h"
+#include "HandOver.h"
 #include "UMain.h"
+#include "WindowActivation.h"
 #include "qt_text.h"
 #include "zclient/core/texts.h"
 
@@ -18,6 +20,7 @@ int main(int argc, char* argv[]) {
     for (const char* arg : zclient::ui::kEngineArgs) qtArgv.push_back(const_cast<char*>(arg));
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArgv.size() - 1);
+    const auto launchTokens = zclient::ui::LaunchTokens::fromEnvironment();
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(qtArgc, qtArgv.data());
@@ -27,6 +30,18 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(zclient::ui::appIcon());
     // The program ends when the main window closes, not when its last window does.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // A client already runs for this player: it comes back, and this start
+    // ends before it has asked the server or shown anything.
+    zclient::ui::HandOver handOver(
+        zclient::ui::HandOverPlace::forProfile(zclient::ui::BrowserStorage::folder()));
+    switch (handOver.claim(launchTokens)) {
+        case zclient::ui::HandOver::Outcome::Shown:
+        case zclient::ui::HandOver::Outcome::FirstStarting:
+            return 0;
+        default:
+            break;
+    }
 
     // Declared first, so that it outlives every page that uses it.
     zclient::ui::BrowserStorage storage;
@@ -38,5 +53,8 @@ int main(int argc, char* argv[]) {
                      [] { QCoreApplication::exit(0); });
     frmZClient.show();
     if (frmZClient.isCloseConfirmed()) return 0;
+    handOver.serve(&frmZClient, [&frmZClient](const zclient::ui::LaunchTokens& tokens) {
+        frmZClient.bringBack(tokens);
+    });
     return QApplication::exec();
 }

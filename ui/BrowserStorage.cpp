@@ -1,6 +1,7 @@
 #include "BrowserStorage.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace zclient::ui {
@@ -8,12 +9,16 @@ namespace {
 const QString kProfileName = QStringLiteral("zclient");
 }
 
+// Where the engine keeps a named profile's files.
+QString BrowserStorage::folder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/QtWebEngine/" +
+           kProfileName;
+}
+
 BrowserStorage::BrowserStorage() {
-    // Where the engine keeps a named profile's files.
-    const QString root =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/QtWebEngine";
-    QDir().mkpath(root);
-    auto lock = std::make_unique<QLockFile>(root + "/" + kProfileName + ".lock");
+    const QString profileFolder = folder();
+    QDir().mkpath(QFileInfo(profileFolder).path());
+    auto lock = std::make_unique<QLockFile>(profileFolder + ".lock");
     lock->setStaleLockTime(0);  // only a live process holds it
     if (lock->tryLock(0)) {
         lock_ = std::move(lock);

@@ -17,6 +17,9 @@ public:
     BrowserStorage(const BrowserStorage&) = delete;
     BrowserStorage& operator=(const BrowserStorage&) = delete;
 
+    // Where the on-disk profile's files are.
+    static QString folder();
+
     QWebEngineProfile& profile() { return *profile_; }
     bool persistent() const { return !profile_->isOffTheRecord(); }
 

@@ -20,6 +20,7 @@
 #include "MyMenuItem.h"
 #include "SimpleStatusBar.h"
 #include "UClientFrm.h"
+#include "WindowActivation.h"
 #include "WindowLook.h"
 #include "qt_text.h"
 #include "zclient/core/access_keys.h"
@@ -281,6 +282,15 @@ void TfrmZClient::JvTrayIcon1Click(QSystemTrayIcon::ActivationReason reason) {
         return;
     }
     restore();
+}
+
+void TfrmZClient::bringBack(const LaunchTokens& tokens) {
+    // Until the start-up sequence is over the window is not the player's yet:
+    // the start goes on and shows it.
+    if (!startupDone_) return;
+    prepareActivation(tokens);
+    restore();
+    bringToFront(*this, tokens);
 }
 
 void TfrmZClient::restore() {

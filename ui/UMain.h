@@ -23,6 +23,7 @@ namespace zclient::ui {
 class BrowserView;
 
 class BrowserPage;
+struct LaunchTokens;
 class SimpleStatusBar;
 class TForm1;
 class TMyMenuItem;
@@ -55,6 +56,10 @@ public:
     void JvTrayIcon1Click(QSystemTrayIcon::ActivationReason reason);
     // A page led the player to another program's address: ask before it goes to the desktop.
     void askToOpenExternal(const QUrl& url);
+
+    // The player started the client again: this one comes back as "Goster"
+    // brings it, in front, with the desktop's leave from that start.
+    void bringBack(const LaunchTokens& tokens);
 
     void setOuterWidth(int width) { sizer_.setOuterWidth(width); }
     void setOuterHeight(int height) { sizer_.setOuterHeight(height); }

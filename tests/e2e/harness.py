@@ -265,6 +265,31 @@ class Display:
         found = re.search(r"0x[0-9a-fA-F]+", text)
         return int(found.group(0), 16) if found else 0
 
+    def tray_icons(self):
+        """Every icon in icewm's tray, whichever process it belongs to."""
+        done = self.run("xwininfo", "-root", "-tree", check=False)
+        icons = []
+        embedder = child = None  # indentation of an embedder and of its children
+        for line in done.stdout.splitlines():
+            found = re.match(r"(\s*)(0x[0-9a-f]+) (.*)", line)
+            if not found:
+                continue
+            depth = len(found.group(1))
+            if embedder is not None and depth <= embedder:
+                embedder = child = None
+            if '"YXTrayEmbedder"' in found.group(3):
+                embedder = depth
+            elif embedder is not None and child in (None, depth):
+                child = depth
+                icons.append(Window(self, int(found.group(2), 16)))
+        return [w for w in icons if w.mapped()]
+
+    @staticmethod
+    def server_time():
+        """The X server's clock now, as a launcher stamps a startup id:
+        Xvfb counts milliseconds of the monotonic clock."""
+        return int(time.monotonic() * 1000) & 0xFFFFFFFF
+
     def screenshot(self, path):
         self.run("import", "-window", "root", path, check=False, timeout=30)
 
@@ -540,33 +565,46 @@ MAIN_TITLE = re.compile(r"^%s( - .*)?$" % re.escape(APP_TITLE), re.S)
 
 
 class Client:
-    """One run of the client under test, with a home folder of its own."""
+    """One run of the client under test, with a home folder of its own, or
+    the home of `same_player` when it is that player starting it again."""
 
-    def __init__(self, display, outdir, log, args=(), tag="client", env=None):
+    # What a desktop hands a program it starts; a case gives them explicitly.
+    LAUNCH_VARIABLES = ("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN")
+
+    def __init__(self, display, outdir, log, args=(), tag="client", env=None,
+                 same_player=None):
         if not BINARY or not os.access(BINARY, os.X_OK):
             raise HarnessError("ZCLIENT_E2E_BINARY does not name the client: %r" % BINARY)
         self.display = display
         self.log = log
         self.args = list(args)
-        self.home = tempfile.mkdtemp(prefix="home-", dir=outdir)
-        runtime = os.path.join(self.home, "runtime")
-        os.makedirs(runtime, mode=0o700)
+        self.owner = same_player
+        if same_player is None:
+            self.home = tempfile.mkdtemp(prefix="home-", dir=outdir)
+            # Short, as a runtime folder is: the client's socket lives there,
+            # and a socket's path is limited to about a hundred bytes.
+            self.runtime = tempfile.mkdtemp(prefix="zrt-")
+            os.chmod(self.runtime, 0o700)
+        else:
+            self.home = same_player.home
+            self.runtime = same_player.runtime
         extra = {
             "HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
-            "XDG_RUNTIME_DIR": runtime,
+            "XDG_RUNTIME_DIR": self.runtime,
             "QT_QPA_PLATFORM": "xcb",
         }
-        # A case's own session: its bus, its platform; None removes a variable.
+        # A case's own session: its bus, its platform, the desktop's launch
+        # variables; None removes a variable.
         extra.update(env or {})
         env = display.env({k: v for k, v in extra.items() if v is not None})
         for name in list(env):
             if ((name.lower().endswith("_proxy") or name.startswith("QT_")
-                    or name.startswith("QTWEBENGINE_")) and name not in extra
-                    or extra.get(name, "") is None):
+                    or name.startswith("QTWEBENGINE_") or name in self.LAUNCH_VARIABLES)
+                    and name not in extra or extra.get(name, "") is None):
                 del env[name]
         if os.geteuid() == 0:
             # Chromium refuses its sandbox as root; the client never turns it
@@ -580,7 +618,8 @@ class Client:
                                      stdin=subprocess.DEVNULL, stdout=self._out,
                                      stderr=self._err, start_new_session=True)
         self.pid = self.proc.pid
-        self.log("client pid %d started with arguments %r" % (self.pid, self.args))
+        self.log("client pid %d started with arguments %r%s" % (
+            self.pid, self.args, " in pid %d's home" % same_player.pid if same_player else ""))
         self._main = None
 
     def stop(self):
@@ -588,11 +627,15 @@ class Client:
             return
         if self.proc.poll() is None:
             self.log("stopping client pid %d" % self.pid)
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(self.pid, signal.SIGCONT)  # in case a case stopped it
         _kill(self.proc, group=True)
         self.log("client exit status %s" % self.proc.returncode)
         self._out.close()
         self._err.close()
-        shutil.rmtree(self.home, ignore_errors=True)
+        if self.owner is None:
+            shutil.rmtree(self.home, ignore_errors=True)
+            shutil.rmtree(self.runtime, ignore_errors=True)
 
     def running(self):
         return self.proc.poll() is None
@@ -813,12 +856,13 @@ class E2ECase(unittest.TestCase):
                 self.save_failure("failure-" + re.sub(r"[^A-Za-z0-9]+", "-", name), error)
                 raise
             finally:
-                for client in self.clients[started:]:
+                # Later ones first: a client started again shares its home.
+                for client in reversed(self.clients[started:]):
                     client.stop()
 
     def _finish_case(self):
         try:
-            for client in self.clients:
+            for client in reversed(self.clients):
                 client.stop()
             if self.server:
                 self.server.stop()
@@ -835,9 +879,12 @@ class E2ECase(unittest.TestCase):
         self.server = Server(self.log, descriptor, pages).start()
         return self.server
 
-    def start_client(self, *args, env=None):
+    def start_client(self, *args, env=None, same_player=None):
+        """Starts a client; with same_player, as that client's player starting
+        it again (the same home and runtime folder); env adds to or (None)
+        removes from its environment, e.g. the desktop's DESKTOP_STARTUP_ID."""
         tag = "client" if not self.clients else "client-%d" % (len(self.clients) + 1)
-        client = Client(self.display, self.outdir, self.log, args, tag, env)
+        client = Client(self.display, self.outdir, self.log, args, tag, env, same_player)
         self.clients.append(client)
         return client
 
