@@ -15,8 +15,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import (APP_TITLE, BASE, E2ECase, HarnessError, START_TIMEOUT, _kill, page, stays,
-                     wait_until)
+from harness import (APP_TITLE, BASE, E2ECase, HarnessError, START_TIMEOUT, Reply, _kill, page,
+                     stays, wait_until)
 
 try:
     import dbus
@@ -130,6 +130,7 @@ class PrivateBus:
     def stop(self):
         if self.bus is not None:
             self.bus.close()
+            self.bus = None
         _kill(self.watcher, group=True)
         _kill(self.daemon, group=True)
         for stream in (self.daemon and self.daemon.stdout, self._watcher_out):
@@ -168,19 +169,17 @@ def visible_entries(layout):
     return entries
 
 
-class StatusNotifierTray(E2ECase):
-    """The client's tray icon on a panel that speaks StatusNotifierItem."""
+class TrayOnBus(E2ECase):
+    """A client on a private session bus whose panel speaks StatusNotifierItem."""
 
-    def setUp(self):
-        super().setUp()
+    def start_on_bus(self, descriptor):
         self.bus = PrivateBus(self.outdir, self.log)
         self.addCleanup(self.bus.stop)
         self.bus.start()
-        self.serve(DESCRIPTOR, PAGES)
+        self.serve(descriptor, PAGES)
         self.client = self.start_client(env={"DBUS_SESSION_BUS_ADDRESS": self.bus.address})
-        self.main = self.client.main_window()
-        self.client.wait_title(self.main, "%s - Salon" % APP_TITLE)
 
+    def attach_tray(self):
         items = wait_until(self.bus.items, "the tray icon to register with the watcher")
         self.assertEqual(len(items), 1, items)
         self.log("registered item: %s" % items[0])
@@ -214,6 +213,17 @@ class StatusNotifierTray(E2ECase):
         box = self.client.message_box("Confirm")
         self.assertTrue(box.mapped())
         return box
+
+
+class StatusNotifierTray(TrayOnBus):
+    """The client's tray icon on a panel that speaks StatusNotifierItem."""
+
+    def setUp(self):
+        super().setUp()
+        self.start_on_bus(DESCRIPTOR)
+        self.main = self.client.main_window()
+        self.client.wait_title(self.main, "%s - Salon" % APP_TITLE)
+        self.attach_tray()
 
     def test_icon_registers_over_dbus_with_the_tray_menu(self):
         self.assertEqual([(kind, label) for _, kind, label in self.entries()],
@@ -250,6 +260,27 @@ class StatusNotifierTray(E2ECase):
         self.click_entry("Kapat")
         self.confirm_box().send_keys("Return")
         self.assertEqual(self.client.wait_exit(EXIT_TIMEOUT), 0)
+
+
+class TrayDuringStartUp(TrayOnBus):
+    """The panel's menu stays usable while a start-up box is up: a close
+    confirmed there ends the program, box and all."""
+
+    def test_kapat_during_a_start_up_box_ends_the_program(self):
+        cases = [
+            ("the connection error", Reply(404, b"yok"), "Error"),
+            ("Update GUI error.", "MenuItem=X\n", APP_TITLE),
+        ]
+        for name, descriptor, title in cases:
+            with self.variant(name):
+                self.start_on_bus(descriptor)
+                self.client.message_box(title)
+                self.attach_tray()
+                self.click_entry("Kapat")
+                self.confirm_box().send_keys("Return")
+                self.assertEqual(self.client.wait_exit(EXIT_TIMEOUT), 0)
+                self.server.stop()
+                self.bus.stop()
 
 
 if __name__ == "__main__":
