@@ -5,7 +5,7 @@
 namespace zclient::core {
 namespace {
 
-// Windows-1254 from 0x80 to 0x9F. The five bytes the code page leaves
+// Windows-1254 from 0x80 to 0x9F. The seven bytes the code page leaves
 // undefined map to the C1 control of the same value, as Windows itself does,
 // so that no byte is lost.
 constexpr std::array<char16_t, 32> kHigh = {
