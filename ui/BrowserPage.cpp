@@ -9,6 +9,9 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "ScriptDialogs.h"
+#include "WindowGate.h"
+
 namespace zclient::ui {
 namespace {
 
@@ -55,7 +58,11 @@ private:
 }  // namespace
 
 BrowserPage::BrowserPage(QWebEngineProfile& profile, QObject* parent)
-    : QWebEnginePage(&profile, parent), gestureWindow_(0) {
+    : QWebEnginePage(&profile, parent),
+      gestureWindow_(0),
+      dialogs_(new ScriptDialogs(*this)),
+      windowGate_(std::make_shared<WindowGate>()) {
+    windowGate_->add(*this);
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             &BrowserPage::onRenderProcessTerminated);
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &BrowserPage::denyPermission);
@@ -72,8 +79,21 @@ void BrowserPage::noteUserGesture() {
     gestureWindow_.setRemainingTime(kGestureMs);
 }
 
+void BrowserPage::closeDialogsThen(QObject* context, std::function<void()> done) {
+    dialogs_->closeThen(context, std::move(done));
+}
+
 QWebEnginePage* BrowserPage::createWindow(WebWindowType type) {
-    return windowFactory_ ? windowFactory_(type) : nullptr;
+    const bool byPlayer = !gestureWindow_.hasExpired();
+    if (!windowGate_->admit(byPlayer)) return nullptr;
+    QWebEnginePage* opened = windowFactory_ ? windowFactory_(type) : nullptr;
+    // A window the page opened on its own shares its allowance: a flood
+    // cannot multiply through the windows it opens.
+    if (auto* page = qobject_cast<BrowserPage*>(opened); page && !byPlayer) {
+        page->windowGate_ = windowGate_;
+        windowGate_->add(*page);
+    }
+    return opened;
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
@@ -90,6 +110,19 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
         if (!reloadingAfterCrash_) crashReloads_ = 0;
     }
     return true;
+}
+
+void BrowserPage::javaScriptAlert(const QUrl& origin, const QString& text) {
+    dialogs_->alert(origin, text);
+}
+
+bool BrowserPage::javaScriptConfirm(const QUrl& origin, const QString& text) {
+    return dialogs_->confirm(origin, text);
+}
+
+bool BrowserPage::javaScriptPrompt(const QUrl& origin, const QString& text, const QString& value,
+                                   QString* result) {
+    return dialogs_->prompt(origin, text, value, result);
 }
 
 void BrowserPage::onRenderProcessTerminated(RenderProcessTerminationStatus status, int) {

@@ -4,11 +4,15 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <functional>
+#include <memory>
 
 class QWebEngineProfile;
 class QWebEngineView;
 
 namespace zclient::ui {
+
+class ScriptDialogs;
+class WindowGate;
 
 // A page as the game's pages expect a browser's to be: windows that pages
 // open become windows of their own, permission prompts are declined, a dead
@@ -26,6 +30,9 @@ public:
     const WindowFactory& windowFactory() const { return windowFactory_; }
     // The player pressed a key or a button in the page: a link may now reach the desktop.
     void noteUserGesture();
+    // Runs `done` once no box of the page is open; an open one is answered
+    // as cancelled. A page goes only this way while it may show a box.
+    void closeDialogsThen(QObject* context, std::function<void()> done);
 
 signals:
     // The player's click or key led to an address of another program.
@@ -34,6 +41,10 @@ signals:
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptAlert(const QUrl& origin, const QString& text) override;
+    bool javaScriptConfirm(const QUrl& origin, const QString& text) override;
+    bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& value,
+                          QString* result) override;
 
 private:
     void onRenderProcessTerminated(RenderProcessTerminationStatus status, int exitCode);
@@ -44,6 +55,8 @@ private:
     bool reloadingAfterCrash_ = false;
     int crashReloads_ = 0;
     QDeadlineTimer gestureWindow_;
+    ScriptDialogs* dialogs_;
+    std::shared_ptr<WindowGate> windowGate_;
 };
 
 // Gives the shared profile its settings for the game's pages; pages made

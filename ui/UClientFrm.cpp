@@ -64,7 +64,7 @@ void TForm1::FormClose() {
     if (!page_ || closed_) return;
     closed_ = true;
     page_->setAudioMuted(true);
-    QTimer::singleShot(0, this, [this] {
+    page_->closeDialogsThen(this, [this] {
         delete WebBrowser1;
         WebBrowser1 = nullptr;
         destroy();

@@ -1,4 +1,9 @@
+#include <QCheckBox>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
@@ -40,6 +45,68 @@ public:
 
 public slots:
     void open(const QUrl& url) { opened << url; }
+};
+
+// The box a page's script has open, if any.
+QDialog* scriptDialog() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QStringLiteral("ScriptDialog") && top->isVisible())
+            return qobject_cast<QDialog*>(top);
+    }
+    return nullptr;
+}
+
+// Answers the page's boxes as they come, each with the next of `answers`
+// (the last one over again once they run out), and records what each showed.
+class BoxAnswerer : public QObject {
+public:
+    struct Shown {
+        QString caption;
+        QString text;
+        bool stopOffered;
+        Qt::TextFormat format;
+    };
+    using Answer = std::function<void(QDialog&)>;
+
+    explicit BoxAnswerer(std::vector<Answer> answers) : answers_(std::move(answers)) {
+        connect(&poll_, &QTimer::timeout, this, &BoxAnswerer::check);
+        poll_.start(20);
+    }
+
+    static void ok(QDialog& box) {
+        box.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    }
+    static void cancel(QDialog& box) { QTest::keyClick(&box, Qt::Key_Escape); }
+    static void stopAndOk(QDialog& box) {
+        if (auto* stop = box.findChild<QCheckBox*>(QStringLiteral("stopBoxes")))
+            stop->setChecked(true);
+        ok(box);
+    }
+    static Answer type(const QString& text) {
+        return [text](QDialog& box) {
+            box.findChild<QLineEdit*>(QStringLiteral("answer"))->setText(text);
+            ok(box);
+        };
+    }
+
+    std::vector<Shown> shown;
+
+private:
+    void check() {
+        QDialog* box = scriptDialog();
+        if (!box || box == last_) return;
+        last_ = box;
+        const auto* text = box->findChild<QLabel*>(QStringLiteral("text"));
+        shown.push_back({box->windowTitle(), text->text(),
+                         box->findChild<QCheckBox*>(QStringLiteral("stopBoxes")) != nullptr,
+                         text->textFormat()});
+        const std::size_t at = std::min(shown.size(), answers_.size()) - 1;
+        answers_[at](*box);
+    }
+
+    std::vector<Answer> answers_;
+    QPointer<QDialog> last_;
+    QTimer poll_;
 };
 
 }  // namespace
@@ -372,11 +439,11 @@ private slots:
         auto w = onStartPage(site);
         QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
 
-        // The dialog runs its own loop: it is answered from inside it.
+        // The box runs a loop of its own: it is answered from inside it.
         QWidget* owner = nullptr;
         QTimer answer;
         connect(&answer, &QTimer::timeout, this, [&] {
-            if (QWidget* dialog = QApplication::activeModalWidget()) {
+            if (QDialog* dialog = scriptDialog()) {
                 owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
                 QTest::keyClick(dialog, Qt::Key_Escape);
             }
@@ -386,6 +453,230 @@ private slots:
             QStringLiteral("document.title = confirm('Emin misiniz?') ? 'evet' : 'hayir'"));
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - hayir"));
         QCOMPARE(owner, w.get());
+    }
+
+    // A page that shows box after box: from the second on the player may stop
+    // them, and the rest answer at once, as cancelled, until the page loads again.
+    void aRunOfBoxesCanBeStoppedUntilThePageLoadsAgain() {
+        Site site;
+        site.page("/start.html", "Lobi");
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+
+        BoxAnswerer boxes({BoxAnswerer::ok, BoxAnswerer::stopAndOk, BoxAnswerer::ok});
+        mainPage(*w)->runJavaScript(QStringLiteral(
+            "for (let i = 0; i < 50; i++) alert('tekrar ' + i);"
+            "document.title = String(confirm('Emin?')) + ',' + String(prompt('Ad?', 'Ali'));"));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - false,null"));
+        QCOMPARE(boxes.shown.size(), std::size_t{2});
+        const QString host = QStringLiteral("Zelvan Okey - 127.0.0.1");
+        QCOMPARE(boxes.shown[0].caption, host);
+        QCOMPARE(boxes.shown[0].text, QStringLiteral("tekrar 0"));
+        QVERIFY(!boxes.shown[0].stopOffered);
+        QCOMPARE(boxes.shown[1].text, QStringLiteral("tekrar 1"));
+        QVERIFY(boxes.shown[1].stopOffered);
+
+        // Same-document navigations leave them stopped; a new document does not.
+        mainPage(*w)->runJavaScript(
+            QStringLiteral("location.hash = 'masa'; alert('hala'); document.title = 'hash'"));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - hash"));
+        QCOMPARE(boxes.shown.size(), std::size_t{2});
+        mainPage(*w)->triggerAction(QWebEnginePage::Reload);
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        mainPage(*w)->runJavaScript(QStringLiteral("alert('yeni'); document.title = 'yeni'"));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - yeni"));
+        QCOMPARE(boxes.shown.size(), std::size_t{3});
+        QCOMPARE(boxes.shown[2].text, QStringLiteral("yeni"));
+        QVERIFY(!boxes.shown[2].stopOffered);
+    }
+
+    void boxesAnswerWhatThePlayerChose_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("confirm, OK") << "confirm('Emin?')" << 0 << "true";
+        QTest::newRow("confirm, Esc") << "confirm('Emin?')" << 1 << "false";
+        QTest::newRow("prompt, typed") << "prompt('Ad?', 'Ali')" << 2 << "Veli";
+        QTest::newRow("prompt, default") << "prompt('Ad?', 'Ali')" << 0 << "Ali";
+        QTest::newRow("prompt, Esc") << "prompt('Ad?', 'Ali')" << 1 << "null";
+        QTest::newRow("alert, markup stays text") << "alert('<b>kalin</b>') || 'ok'" << 0 << "ok";
+    }
+
+    void boxesAnswerWhatThePlayerChose() {
+        QFETCH(QString, script);
+        QFETCH(int, answer);
+        QFETCH(QString, title);
+        Site site;
+        site.page("/start.html", "Lobi");
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+
+        const BoxAnswerer::Answer answers[] = {BoxAnswerer::ok, BoxAnswerer::cancel,
+                                               BoxAnswerer::type(QStringLiteral("Veli"))};
+        BoxAnswerer boxes({answers[answer]});
+        mainPage(*w)->runJavaScript("document.title = String(" + script + ")");
+        QTRY_COMPARE(w->windowTitle(), "Zelvan Okey - " + title);
+        QCOMPARE(boxes.shown.size(), std::size_t{1});
+        QCOMPARE(boxes.shown[0].caption, QStringLiteral("Zelvan Okey - 127.0.0.1"));
+        QCOMPARE(boxes.shown[0].format, Qt::PlainText);
+    }
+
+    // The engine's question before leaving a page that asks comes in the
+    // client's words, and the page is left only on the player's OK.
+    void leavingAPageThatAsksIsThePlayersChoice() {
+        Site site;
+        site.page("/start.html", "Lobi",
+                  "<button style='position:fixed;inset:0;width:100%;height:100%' "
+                  "onclick=\"document.title = 'klik'\">Masa</button><script>"
+                  "onbeforeunload = (e) => { e.preventDefault(); e.returnValue = 'kal'; };"
+                  "</script>");
+        site.page("/other.html", "Diger");
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        clickPage(*w);  // a page may ask only once the player has acted in it
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - klik"));
+
+        BoxAnswerer boxes({BoxAnswerer::cancel, BoxAnswerer::ok});
+        const QUrl other(QString::fromStdString(site.url("/other.html")));
+        mainPage(*w)->load(other);
+        QTRY_COMPARE(boxes.shown.size(), std::size_t{1});
+        QCOMPARE(boxes.shown[0].text,
+                 QStringLiteral("Bu sayfadan ayrilmak istiyor musunuz? Yaptiginiz degisiklikler "
+                                "kaydedilmeyebilir."));
+        QTest::qWait(500);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - klik"));
+        mainPage(*w)->load(other);
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Diger"));
+        QCOMPARE(boxes.shown.size(), std::size_t{2});
+    }
+
+    // The box holds only its page: the close of the main window reaches its
+    // confirmation, and the confirmed close ends the box's loop.
+    void theCloseReachesItsConfirmationWhileABoxIsOpen() {
+        Site site;
+        site.page("/start.html", "Lobi");
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        QSignalSpy closed(w.get(), &TfrmZClient::closed);
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            QDialog* box = scriptDialog();
+            if (!box) return;
+            if (closed.isEmpty()) {
+                w->close();
+            } else {
+                // Here the program would be over; the test ends the page's boxes instead.
+                BoxAnswerer::stopAndOk(*box);
+            }
+        });
+        closer.start(50);
+        mainPage(*w)->runJavaScript(QStringLiteral("for (;;) alert('tekrar')"));
+        QTRY_COMPARE(closed.count(), 1);
+        QVERIFY(!w->isVisible());
+    }
+
+    // A pop-up closed while its page's box is open lets go of the page once
+    // the box is off the stack.
+    void aPopupClosedDuringItsBoxLetsGoCleanly() {
+        Site site;
+        site.page("/start.html", "Lobi",
+                  "<script>onload = () => window.open('/child.html', 'c', "
+                  "'width=420,height=310');</script>");
+        site.page("/child.html", "Cocuk", "<script>onload = () => alert('cocuk');</script>");
+        site.descriptor("StartURL={base}/start.html");
+        auto w = window(site);
+        w->show();
+        QTRY_VERIFY(onlyPopup(*w));
+        TForm1* popup = onlyPopup(*w);
+        // The box runs a loop of its own: the pop-up is closed from inside it.
+        QWidget* owner = nullptr;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            QDialog* box = scriptDialog();
+            if (!box || owner) return;
+            owner = box->parentWidget();
+            popup->close();
+        });
+        closer.start(50);
+        QTRY_VERIFY(owner);
+        QCOMPARE(owner, popup);
+        QTRY_VERIFY(!popup->page());
+        QTRY_VERIFY(!scriptDialog());
+        mainPage(*w)->runJavaScript(QStringLiteral("document.title = 'hala burada'"));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - hala burada"));
+    }
+
+    // Windows a page opens on its own count against a small allowance, past
+    // which `window.open` gets null; a flood cannot multiply through the
+    // windows it opens either.
+    void aFloodOfWindowsGetsTheAllowance_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("child");
+        QTest::addColumn<QString>("title");
+        const QString count =
+            "let nulls = 0, tries = 0;"
+            "const open = () => { if (!window.open('/child.html')) nulls++;"
+            " if (++tries == 30) document.title = 'bos ' + nulls; };";
+        QTest::newRow("a loop on load")
+            << "<script>" + count + "for (let i = 0; i < 30; i++) open();</script>"
+            << ""
+            << "bos 28";
+        QTest::newRow("a timer") << "<script>" + count +
+                                        "const t = setInterval(() => { open(); "
+                                        "if (tries == 30) clearInterval(t); }, 30);</script>"
+                                 << ""
+                                 << "bos 28";
+        QTest::newRow("each window opens more")
+            << "<script>window.open('/child.html')</script>"
+            << "<script>window.open('/child.html'); window.open('/child.html')</script>"
+            << "Lobi";
+    }
+
+    void aFloodOfWindowsGetsTheAllowance() {
+        QFETCH(QString, start);
+        QFETCH(QString, child);
+        QFETCH(QString, title);
+        Site site;
+        site.page("/start.html", "Lobi", start);
+        site.page("/child.html", "Cocuk", child);
+        site.descriptor("StartURL={base}/start.html");
+        auto w = window(site);
+        w->show();
+        QTRY_COMPARE(w->windowTitle(), "Zelvan Okey - " + title);
+        QTRY_COMPARE(w->popups().size(), std::size_t{2});
+        QTest::qWait(1500);
+        QCOMPARE(w->popups().size(), std::size_t{2});
+    }
+
+    // Spent or not, the allowance never holds a window the player clicked
+    // for, and it comes back once its period is over.
+    void clickedWindowsOpenAndTheAllowanceComesBack() {
+        Site site;
+        site.page("/start.html", "Lobi",
+                  "<button id='b' style='position:fixed;inset:0;width:100%;height:100%' "
+                  "onclick=\"document.title = 'klik ' + !!window.open('/child.html')\">Masa"
+                  "</button><script>for (let i = 0; i < 10; i++) window.open('/child.html');"
+                  "onload = () => document.title = 'hazir';"
+                  "setTimeout(() => { document.title = window.open('/child.html') ? 'acti' "
+                  ": 'acmadi'; }, 11000);</script>");
+        site.page("/child.html", "Cocuk");
+        site.descriptor("StartURL={base}/start.html");
+        auto w = window(site);
+        w->show();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - hazir"));
+        QTRY_COMPARE(w->popups().size(), std::size_t{2});
+
+        clickPage(*w);
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - klik true"));
+        QTRY_COMPARE(w->popups().size(), std::size_t{3});
+        mainPage(*w)->runJavaScript(QStringLiteral("document.title = 'tekrar'"));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - tekrar"));
+        clickPage(*w);
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - klik true"));
+        QTRY_COMPARE(w->popups().size(), std::size_t{4});
+
+        QTRY_COMPARE_WITH_TIMEOUT(w->windowTitle(), QStringLiteral("Zelvan Okey - acti"), 30000);
+        QTRY_COMPARE(w->popups().size(), std::size_t{5});
     }
 
     void aSecondClientBrowsesOffTheRecord() {
