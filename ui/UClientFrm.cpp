@@ -47,6 +47,10 @@ void TForm1::Navigate(const std::string& address) {
     if (page_) page_->load(addressToUrl(address));
 }
 
+void TForm1::printWith(std::shared_ptr<const PrintDialogHook> hook) {
+    if (WebBrowser1) new PagePrinter(*WebBrowser1, std::move(hook));
+}
+
 void TForm1::WebBrowser1TitleChange(const QString& text) {
     setWindowTitle(captionForTitle(text));
 }

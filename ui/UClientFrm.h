@@ -6,6 +6,7 @@
 
 #include "BrowserPage.h"
 #include "FrameSizer.h"
+#include "PagePrinter.h"
 
 class QWebEngineProfile;
 
@@ -28,6 +29,8 @@ public:
     BrowserPage* page() const { return page_; }
     // Closed by the player or by its page: it never shows again.
     bool isClosed() const { return closed_; }
+    // Gives the page's print requests the print dialog, passed through `hook`.
+    void printWith(std::shared_ptr<const PrintDialogHook> hook);
 
     void WebBrowser1TitleChange(const QString& text);
     void WebBrowser1GeometryChange(const QRect& frame);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -25,6 +26,7 @@
 #include "qt_text.h"
 #include "zclient/core/access_keys.h"
 #include "zclient/core/descriptor.h"
+#include "zclient/core/downloads.h"
 #include "zclient/core/item_command.h"
 #include "zclient/core/texts.h"
 
@@ -71,6 +73,7 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
     });
     connect(page_, &BrowserPage::externalAddressRequested, this, &TfrmZClient::askToOpenExternal);
     watchUserGestures(*WebBrowser1, *page_);
+    new PagePrinter(*WebBrowser1, printDialogHook_);
     setCentralWidget(WebBrowser1);
 
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -91,6 +94,8 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
     connect(WebBrowser1, &QWebEngineView::loadProgress, this,
             [this](int percent) { WebBrowser1ProgressChange(percent, 100); });
     connect(JvTrayIcon1, &QSystemTrayIcon::activated, this, &TfrmZClient::JvTrayIcon1Click);
+    connect(&profile_, &QWebEngineProfile::downloadRequested, this,
+            &TfrmZClient::showRefusedDownload);
 }
 
 TfrmZClient::~TfrmZClient() = default;
@@ -204,6 +209,7 @@ void TfrmZClient::MyMenuItemClick(TMyMenuItem* sender) {
 TForm1* TfrmZClient::newPopup() {
     auto* popup = new TForm1(profile_, this);
     popups_.emplace_back(popup);
+    popup->printWith(printDialogHook_);
     // Windows that the pop-up's page opens are the main window's too.
     popup->page()->setWindowFactory(page_->windowFactory());
     connect(popup->page(), &BrowserPage::externalAddressRequested, this,
@@ -291,6 +297,13 @@ void TfrmZClient::bringBack(const LaunchTokens& tokens) {
     prepareActivation(tokens);
     restore();
     bringToFront(*this, tokens);
+}
+
+void TfrmZClient::showRefusedDownload(QWebEngineDownloadRequest* download) {
+    // The profile refuses every download; the player learns of it here, on
+    // the main window's status bar, pop-ups having none of their own.
+    StatusBar1->setSimpleText(
+        fromCodePage(core::downloadRefusedText(toCodePage(download->suggestedFileName()))));
 }
 
 void TfrmZClient::restore() {

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "FrameSizer.h"
+#include "PagePrinter.h"
 #include "zclient/core/http_fetch.h"
 #include "zclient/core/startup.h"
 
 class QMenu;
 class QMenuBar;
 class QUrl;
+class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 
 namespace zclient::ui {
@@ -77,6 +79,8 @@ public:
     void setMessageBoxHook(std::function<void(QMessageBox&)> hook) {
         messageBoxHook_ = std::move(hook);
     }
+    // Likewise every print dialog, of the main window's page and the pop-ups'.
+    void setPrintDialogHook(PrintDialogHook hook) { *printDialogHook_ = std::move(hook); }
 
 signals:
     // The player confirmed the close; the program ends.
@@ -98,6 +102,7 @@ private:
     void buildMenus();
     TForm1* newPopup();
     void restore();
+    void showRefusedDownload(QWebEngineDownloadRequest* download);
     int showMessageBox(QMessageBox::Icon icon, std::string_view caption, std::string_view text,
                        QMessageBox::StandardButtons buttons);
 
@@ -129,6 +134,7 @@ private:
     std::vector<QPointer<TForm1>> popups_;
     std::vector<QPointer<TForm1>> hiddenWithMain_;
     std::function<void(QMessageBox&)> messageBoxHook_;
+    std::shared_ptr<PrintDialogHook> printDialogHook_ = std::make_shared<PrintDialogHook>();
 };
 
 }  // namespace zclient::ui

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include "zclient/core/downloads.h"
 #include "zclient/core/script_dialogs.h"
 #include "zclient/core/window_allowance.h"
 
@@ -111,6 +112,12 @@ TEST(DialogCaption, TheClientAndTheHost) {
     EXPECT_EQ(dialogCaption("www.zelvan.com"), "Zelvan Okey - www.zelvan.com");
     EXPECT_EQ(dialogCaption("127.0.0.1"), "Zelvan Okey - 127.0.0.1");
     EXPECT_EQ(dialogCaption(""), "Zelvan Okey");
+}
+
+TEST(DownloadRefusedText, NamesTheFileOnOneLine) {
+    EXPECT_EQ(downloadRefusedText("kurallar.zip"), "Indirme yapilmaz: kurallar.zip");
+    EXPECT_EQ(downloadRefusedText(""), "Indirme yapilmaz: ");
+    EXPECT_EQ(downloadRefusedText("a\nb\rc\td.zip"), "Indirme yapilmaz: a b c d.zip");
 }
 
 }  // namespace

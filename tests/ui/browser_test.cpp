@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -24,6 +26,7 @@
 
 #include "BrowserStorage.h"
 #include "MyMenuItem.h"
+#include "SimpleStatusBar.h"
 #include "UClientFrm.h"
 #include "UMain.h"
 #include "qt_test_main.h"
@@ -46,6 +49,35 @@ public:
 public slots:
     void open(const QUrl& url) { opened << url; }
 };
+
+// A one-page PDF document with this title, its offsets counted as readers expect.
+std::string pdfDocument(const std::string& title) {
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length 44 >>\nstream\nBT /F1 24 Tf 20 100 Td (Kurallar) Tj ET\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Title (" + title + ") >>",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t at : offsets) {
+        char line[21];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R /Info 6 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
 
 // The box a page's script has open, if any.
 QDialog* scriptDialog() {
@@ -303,6 +335,96 @@ private slots:
                 [&state](QWebEngineDownloadRequest* download) { state = download->state(); });
         mainPage(*w)->load(QUrl(QString::fromStdString(site.url("/file.bin"))));
         QTRY_COMPARE(state, QWebEngineDownloadRequest::DownloadCancelled);
+    }
+
+    // PDFs show in the engine's viewer where their link points; what would
+    // still be a download leaves the page where it was and says so.
+    void pdfLinksShowTheDocumentWhereTheyPoint_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("the main window") << "_self";
+        QTest::newRow("a pop-up") << "_blank";
+    }
+
+    void pdfLinksShowTheDocumentWhereTheyPoint() {
+        QFETCH(QString, target);
+        Site site;
+        site.page("/start.html", "Lobi",
+                  "<a id='a' href='/kurallar.pdf' target='" + target + "'>Kurallar</a>");
+        site.serve("/kurallar.pdf",
+                   Reply::http(200, pdfDocument("Oyun kurallari"), "application/pdf"));
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+
+        mainPage(*w)->runJavaScript(QStringLiteral("document.getElementById('a').click()"));
+        QWidget* shown = w.get();
+        if (target == "_blank") {
+            QTRY_VERIFY(onlyPopup(*w));
+            shown = onlyPopup(*w);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shown->windowTitle(),
+                                  QStringLiteral("Zelvan Okey - Oyun kurallari"), 20000);
+        const QWebEnginePage* page =
+            shown->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"))->page();
+        QCOMPARE(page->url(), QUrl(QString::fromStdString(site.url("/kurallar.pdf"))));
+        if (shown != w.get()) QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+    }
+
+    void aRefusedDownloadSaysSoOnTheStatusBar_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("from the main window") << "_self";
+        QTest::newRow("from a pop-up") << "_blank";
+    }
+
+    void aRefusedDownloadSaysSoOnTheStatusBar() {
+        QFETCH(QString, target);
+        Site site;
+        site.page("/start.html", "Lobi",
+                  "<a id='a' href='/oyun.zip' target='" + target + "'>Oyun</a>");
+        site.serve("/oyun.zip", Reply::http(200, "PK not really", "application/zip"));
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        auto* status = w->findChild<zclient::ui::SimpleStatusBar*>(QStringLiteral("StatusBar1"));
+
+        mainPage(*w)->runJavaScript(QStringLiteral("document.getElementById('a').click()"));
+        QTRY_COMPARE(status->simpleText(), QStringLiteral("Indirme yapilmaz: oyun.zip"));
+        QCOMPARE(site.requests("/oyun.zip"), std::size_t{1});
+        QTest::qWait(1000);  // nothing after it takes the word back or moves the page
+        QCOMPARE(status->simpleText(), QStringLiteral("Indirme yapilmaz: oyun.zip"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        QCOMPARE(mainPage(*w)->url(), QUrl(QString::fromStdString(site.url("/start.html"))));
+    }
+
+    // window.print() opens the desktop's print dialog for the page, and OK
+    // prints it; the dialog holds neither the page's window nor the client.
+    void windowPrintReachesThePrintDialog() {
+        Site site;
+        site.page("/start.html", "Lobi", "<h1>Skor tablosu</h1>");
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("skor.pdf"));
+        int dialogs = 0;
+        bool modal = true;
+        QWidget* owner = nullptr;
+        w->setPrintDialogHook([&](QPrintDialog& dialog) {
+            ++dialogs;
+            modal = dialog.isModal();
+            owner = dialog.parentWidget();
+            // Without a print server the dialog prints to a file, named in its own field.
+            if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+                name->setText(file);
+            QMetaObject::invokeMethod(&dialog, &QDialog::accept, Qt::QueuedConnection);
+        });
+        QSignalSpy printed(w->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1")),
+                           &QWebEngineView::printFinished);
+        mainPage(*w)->runJavaScript(QStringLiteral("window.print()"));
+        QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 30000);
+        QCOMPARE(printed.front().front().toBool(), true);
+        QCOMPARE(dialogs, 1);
+        QVERIFY(!modal);
+        QCOMPARE(owner, w.get());
+        QVERIFY(QFileInfo(file).size() > 0);
     }
 
     void certificateErrorsRefuseThePage() {

@@ -1,0 +1,34 @@
+#include "PagePrinter.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWebEngineView>
+
+namespace zclient::ui {
+
+PagePrinter::PagePrinter(QWebEngineView& view, std::shared_ptr<const PrintDialogHook> hook)
+    : QObject(&view), view_(view), hook_(std::move(hook)) {
+    connect(&view, &QWebEngineView::printRequested, this, &PagePrinter::onPrintRequested);
+    connect(&view, &QWebEngineView::printFinished, this, [this](bool) { printing_ = false; });
+}
+
+PagePrinter::~PagePrinter() = default;
+
+void PagePrinter::onPrintRequested() {
+    // One dialog and one print at a time: a page that asks again and again
+    // gets no pile of dialogs.
+    if (dialog_ || printing_) return;
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    auto* dialog = new QPrintDialog(printer_.get(), view_.window());
+    dialog_ = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(false);
+    connect(dialog, &QDialog::accepted, this, [this] {
+        printing_ = true;
+        view_.print(printer_.get());
+    });
+    if (hook_ && *hook_) (*hook_)(*dialog);
+    dialog->show();
+}
+
+}  // namespace zclient::ui
