@@ -84,7 +84,10 @@ void BrowserPage::closeDialogsThen(QObject* context, std::function<void()> done)
 }
 
 QWebEnginePage* BrowserPage::createWindow(WebWindowType type) {
+    // One window for each click or key press, as browsers have it: a loop
+    // of window.open behind a click gets one window free and the rest count.
     const bool byPlayer = !gestureWindow_.hasExpired();
+    if (byPlayer) gestureWindow_.setRemainingTime(0);
     if (!windowGate_->admit(byPlayer)) return nullptr;
     QWebEnginePage* opened = windowFactory_ ? windowFactory_(type) : nullptr;
     // A window the page opened on its own shares its allowance: a flood

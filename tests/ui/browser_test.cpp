@@ -801,6 +801,25 @@ private slots:
         QTRY_COMPARE(w->popups().size(), std::size_t{5});
     }
 
+    // A click is worth one window: a loop behind it gets that one, then the
+    // allowance, then null.
+    void aClickIsWorthOneWindowNotAFlood() {
+        Site site;
+        site.page("/start.html", "Lobi",
+                  "<button id='b' style='position:fixed;inset:0;width:100%;height:100%' "
+                  "onclick=\"let n = 0; for (let i = 0; i < 20; i++) if (!window.open("
+                  "'/child.html')) n++; document.title = 'bos ' + n\">Masa</button>");
+        site.page("/child.html", "Cocuk");
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+
+        clickPage(*w);
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - bos 17"));
+        QTRY_COMPARE(w->popups().size(), std::size_t{3});
+        QTest::qWait(1000);
+        QCOMPARE(w->popups().size(), std::size_t{3});
+    }
+
     void aSecondClientBrowsesOffTheRecord() {
         QStandardPaths::setTestModeEnabled(true);
         {
