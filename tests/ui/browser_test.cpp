@@ -692,8 +692,12 @@ private slots:
             }
         });
         closer.start(50);
-        mainPage(*w)->runJavaScript(QStringLiteral("for (;;) alert('tekrar')"));
+        // Long enough to be a trap, short enough that once stopped the
+        // script ends, rather than spin in a render process the next test shares.
+        mainPage(*w)->runJavaScript(QStringLiteral(
+            "for (let i = 0; i < 100; i++) alert('tekrar'); document.title = 'bitti'"));
         QTRY_COMPARE(closed.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w->windowTitle(), QStringLiteral("Zelvan Okey - bitti"), 30000);
         QVERIFY(!w->isVisible());
     }
 
