@@ -782,9 +782,7 @@ private slots:
                   "<button id='b' style='position:fixed;inset:0;width:100%;height:100%' "
                   "onclick=\"document.title = 'klik ' + !!window.open('/child.html')\">Masa"
                   "</button><script>for (let i = 0; i < 10; i++) window.open('/child.html');"
-                  "onload = () => document.title = 'hazir';"
-                  "setTimeout(() => { document.title = window.open('/child.html') ? 'acti' "
-                  ": 'acmadi'; }, 11000);</script>");
+                  "onload = () => document.title = 'hazir';</script>");
         site.page("/child.html", "Cocuk");
         site.descriptor("StartURL={base}/start.html");
         auto w = window(site);
@@ -801,7 +799,13 @@ private slots:
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - klik true"));
         QTRY_COMPARE(w->popups().size(), std::size_t{4});
 
-        QTRY_COMPARE_WITH_TIMEOUT(w->windowTitle(), QStringLiteral("Zelvan Okey - acti"), 30000);
+        // Once the period is over (and the clicks are long past), the page
+        // may open a window on its own again. The test waits rather than the
+        // page, so that a slow machine cannot reorder the steps.
+        QTest::qWait(11000);
+        mainPage(*w)->runJavaScript(QStringLiteral(
+            "document.title = window.open('/child.html') ? 'acti' : 'acmadi'"));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - acti"));
         QTRY_COMPARE(w->popups().size(), std::size_t{5});
     }
 
