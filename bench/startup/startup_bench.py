@@ -3,20 +3,38 @@
 
 Runs, on a virtual X server of its own (Xvfb, 1600x1000x24) with icewm:
 
-  client   zclient_bench: the real client, built to ask the descriptor server
-           on 127.0.0.1:18766, which this script runs;
-  bare     bench_bare_engine: one QWebEngineView opening the start page;
-  chromium Debian's Chromium in app mode (--app=URL) with a fresh profile.
+  client         zclient_bench: the real client, built to ask the descriptor
+                 server on 127.0.0.1:18766, which this script runs;
+  bare           bench_bare_engine: one QWebEngineView opening the start
+                 page, on the engine's default (off-the-record) profile;
+  bare, on disk  the same view on a named profile on disk, as the client's
+                 is: the floor the client is held to;
+  chromium       Debian's Chromium in app mode (--app=URL).
 
-After one unmeasured warm-up round (--warmup), each of --runs runs starts
-every program once, in a rotating order, with a fresh HOME and XDG folders so
-that no profile or cache helps, and measures:
+Every window is 1000x700, frame included. After one unmeasured warm-up round
+(--warmup), each mode (--modes) runs --runs rounds; a round starts every
+program once, in an order that rotates from round to round:
+
+  first   a first start on an empty profile (fresh HOME and XDG folders);
+  second  a second start on the same profile: each program is started once,
+          unmeasured, on a fresh HOME, stopped, and measured on its next start;
+  link    the second start through a link of 100 ms round trip: a TCP proxy
+          on 127.0.0.1:18766 in front of the server (moved to 18767) delays
+          every chunk either way by half the round trip and every new
+          connection by a whole one (its handshake). The descriptor, the
+          pages and the load reports all cross it.
+
+Each start measures:
 
   start-up   the wall-clock time from starting the process to the start
              page's `load` event reaching the server (the page reports it
-             itself), with the times at which the descriptor and the start
-             page were asked for, the window was listed by the window
-             manager, and the CPU time the process tree had used by then;
+             itself), with a timeline: when the server got the descriptor
+             request and wrote its reply, when the engine's zygote, GPU and
+             first renderer processes appeared in the tree, when the window
+             manager listed the window, when the server got the start page
+             request; and the CPU time the process tree had used by then.
+             Through the link the server's times are half a round trip or
+             more after the program's own;
   PSS        the summed proportional set size of the whole process tree (the
              program and every helper process it started) once the page has
              loaded and --settle seconds have passed, by kind of process;
@@ -25,19 +43,24 @@ that no profile or cache helps, and measures:
              while another engine runs (a test, another client); own pages do
              not, and equal the PSS of the tree on an otherwise quiet machine.
 
-and, for the client only, the memory added by each of 1, 5 and 20 pop-up
-windows opened through the descriptor's BLANK entry (Alt+O, P: the "Oyun" menu
-and its "Pencere" item) and closed again with the window manager's close
-(wmctrl -c) once their page had loaded, counted from before the first one:
-(memory after n closed - memory before) / n.
+and, for the client only:
 
-All three show the page in an area of about 640x480: the descriptor sizes the
-client's window to that, and Chromium gets --window-size.
+  pop-ups       (first start) the memory added by each of 1, 5 and 20 pop-up
+                windows opened through the descriptor's BLANK entry (Alt+O, P:
+                the "Oyun" menu and its "Pencere" item) and closed again with
+                the window manager's close (wmctrl -c) once their page had
+                loaded, counted from before the first one;
+  long session  (once, after the modes) a long day condensed: 200 navigations
+                in the main window (Alt+O, G starts a chain of pages, each
+                going on to the next), then 100 pop-ups opened and closed; the
+                tree's memory before and after.
 
-It prints every run's figures, then the medians, the ratios client/bare and
-client/Chromium against their targets, and the PSS of each kind of process.
+It prints, for each mode, every run's figures, the medians with the timeline,
+the ratios of the client to the others against their targets and the PSS of
+each kind of process; then the long session and a summary of all modes.
 
-    startup_bench.py [--build-dir DIR] [--runs N] [--settle S] [--no-chromium]
+    startup_bench.py [--build-dir DIR] [--runs N] [--modes first,second,link]
+                     [--settle S] [--no-chromium] [--no-popups] [--no-session]
 
 Python 3 standard library only; needs Xvfb, icewm, xdotool and wmctrl (and
 chromium unless --no-chromium). Everything it starts is stopped by process id
@@ -1269,13 +1292,17 @@ def print_session(m):
         print("  not measured" + (f": {m.popup_error}" if m and m.popup_error else ""))
         return
     before, after = m.session
-    for what, a, b in (("PSS of the tree", before.pss, after.pss),
-                       ("own pages of the tree", before.own, after.own)):
+    # Judged on own pages where they can be read: the tree's PSS moves with
+    # every other engine that starts or stops on the machine meanwhile (even
+    # the idle zygotes' PSS changes then).
+    judged = "own" if before.own is not None and after.own is not None else "pss"
+    for key, what, a, b in (("pss", "PSS of the tree", before.pss, after.pss),
+                            ("own", "own pages of the tree", before.own, after.own)):
         if a is None or b is None:
             print(f"  {what:<24} -")
             continue
         grown = b - a
-        mark = "met" if grown < SESSION_TARGET_BYTES else "MISSED"
+        mark = ("met" if grown < SESSION_TARGET_BYTES else "MISSED") if key == judged else "(not judged)"
         print(f"  {what:<24} before {fmt_mib(a):>12}, after {fmt_mib(b):>12}, grown "
               f"{grown / 1e6:+.1f} MB   target < {SESSION_TARGET_BYTES / 1e6:.0f} MB   {mark}")
     kinds = sorted(set(before.kinds) | set(after.kinds))
