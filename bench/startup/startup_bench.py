@@ -61,6 +61,10 @@ each kind of process; then the long session and a summary of all modes.
 
     startup_bench.py [--build-dir DIR] [--runs N] [--modes first,second,link]
                      [--settle S] [--no-chromium] [--no-popups] [--no-session]
+                     [--other-client PATH]
+
+--other-client adds another build's zclient_bench as one more candidate, so
+that a change's before and after alternate within the same run.
 
 Python 3 standard library only; needs Xvfb, icewm, xdotool and wmctrl (and
 chromium unless --no-chromium). Everything it starts is stopped by process id
@@ -103,6 +107,8 @@ NAVIGATE_KEY = "g"
 
 # The targets, as ratios of the client's figure to the other program's.
 TARGETS = {
+    ("startup", "other-client"): 1.0,
+    ("pss", "other-client"): 1.0,
     ("startup", "bare-disk"): 1.05,
     ("pss", "bare-disk"): 1.05,
     ("startup", "bare"): 1.05,
@@ -1186,7 +1192,7 @@ def print_mode(mode, subjects, results, args):
     if "client" in med:
         print()
         print("The client against its targets (ratios of medians)")
-        for other in ("bare-disk", "bare", "chromium"):
+        for other in ("bare-disk", "bare", "chromium", "other-client"):
             if other not in med:
                 continue
             lbl = labels[other]
@@ -1326,6 +1332,9 @@ def main():
                         help="seconds a program may take to load its start page (default 60)")
     parser.add_argument("--modes", default=",".join(MODES),
                         help=f"the modes to measure, of {','.join(MODES)} (default all)")
+    parser.add_argument("--other-client", type=Path,
+                        help="another build's zclient_bench, measured beside this one's "
+                             "(a change's before and after)")
     parser.add_argument("--chromium", default="chromium", help="the Chromium program (default chromium)")
     parser.add_argument("--no-chromium", action="store_true", help="leave Chromium out")
     parser.add_argument("--no-popups", dest="popups", action="store_false",
@@ -1377,6 +1386,12 @@ def main():
         Subject("bare-disk", "bare, on disk",
                 lambda url, home: [str(bare), "--profile", "bench", "--size", size, url]),
     ]
+    if args.other_client:
+        if not os.access(args.other_client, os.X_OK):
+            log(f"{args.other_client} is not a program")
+            return 2
+        subjects.append(Subject("other-client", "other client",
+                                lambda url, home: [str(args.other_client)]))
     if not args.no_chromium:
         subjects.append(Subject("chromium", "chromium", chromium_cmd))
 
