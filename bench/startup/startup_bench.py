@@ -427,10 +427,19 @@ class SlowLink:
                     w.close()
 
     def close(self):
-        def stop():
+        asyncio = self._asyncio
+
+        async def stop():
+            # Connections still open (a program's keep-alive ones) end here.
             self.server.close()
+            tasks = [t for t in asyncio.all_tasks() if t is not asyncio.current_task()]
+            for task in tasks:
+                task.cancel()
+            await asyncio.gather(*tasks, return_exceptions=True)
             self.loop.stop()
-        self.loop.call_soon_threadsafe(stop)
+
+        with contextlib.suppress(Exception):
+            asyncio.run_coroutine_threadsafe(stop(), self.loop).result(10)
         self.thread.join(10)
 
 
@@ -1019,12 +1028,14 @@ class Bench:
             raise BenchError(f"Alt+{MENU_KEY.upper()}, {NAVIGATE_KEY.upper()} started no navigation")
         if rec.wait(("navigated", token), time.monotonic() + 10 * self.args.timeout, alive) is None:
             raise BenchError(f"the {SESSION_NAVIGATIONS} navigations did not end (log: {log_path})")
+        time.sleep(self.args.settle)
+        navigated = TreeMemory(proc.pid)
         log(f"  long session: {SESSION_POPUPS} pop-ups opened and closed")
         for n in range(1, SESSION_POPUPS + 1):
             wid = self.open_popup(proc, token, main_wid, n, log_path)
             self.close_window(wid)
         time.sleep(self.args.settle)
-        m.session = (before, TreeMemory(proc.pid))
+        m.session = (before, navigated, TreeMemory(proc.pid))
 
     def main_window(self, proc):
         deadline = time.monotonic() + 15
@@ -1297,7 +1308,7 @@ def print_session(m):
     if m is None or m.session is None:
         print("  not measured" + (f": {m.popup_error}" if m and m.popup_error else ""))
         return
-    before, after = m.session
+    before, navigated, after = m.session
     # Judged on own pages where they can be read: the tree's PSS moves with
     # every other engine that starts or stops on the machine meanwhile (even
     # the idle zygotes' PSS changes then).
@@ -1311,11 +1322,17 @@ def print_session(m):
         mark = ("met" if grown < SESSION_TARGET_BYTES else "MISSED") if key == judged else "(not judged)"
         print(f"  {what:<24} before {fmt_mib(a):>12}, after {fmt_mib(b):>12}, grown "
               f"{grown / 1e6:+.1f} MB   target < {SESSION_TARGET_BYTES / 1e6:.0f} MB   {mark}")
-    kinds = sorted(set(before.kinds) | set(after.kinds))
+    if navigated.own is not None and before.own is not None:
+        print(f"  of which the navigations alone: own pages {(navigated.own - before.own) / 1e6:+.1f} MB, "
+              f"PSS {(navigated.pss - before.pss) / 1e6:+.1f} MB")
+    print("  PSS by kind of process: before -> after the navigations -> after the pop-ups")
+    kinds = sorted(set(before.kinds) | set(navigated.kinds) | set(after.kinds))
     for kind in kinds:
-        cb, sb = before.kinds.get(kind, [0, 0])
-        ca, sa = after.kinds.get(kind, [0, 0])
-        print(f"    {kind:<24} {cb} x {sb / MIB:.1f} MiB -> {ca} x {sa / MIB:.1f} MiB")
+        cells = []
+        for mem in (before, navigated, after):
+            count, size = mem.kinds.get(kind, [0, 0])
+            cells.append(f"{count} x {size / MIB:.1f} MiB")
+        print(f"    {kind:<24} " + " -> ".join(cells))
 
 
 def main():
