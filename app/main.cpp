@@ -4,6 +4,7 @@
 
 #include "AppIcon.h"
 #include "BrowserStorage.h"
+#include "DescriptorRequest.h"
 #include "EngineArgs.h"
 #include "HandOver.h"
 #include "UMain.h"
@@ -43,10 +44,17 @@ int main(int argc, char* argv[]) {
             break;
     }
 
+    // Only now, once this start is known to go on, the descriptor request
+    // goes out: it travels while the engine starts, and the show handler
+    // takes its reply. Whatever may end the program before its window exists
+    // must come before this line.
+    auto descriptorRequest = zclient::ui::startDescriptorRequest(args, ZCLIENT_SERVER_URL);
+
     // Declared first, so that it outlives every page that uses it.
     zclient::ui::BrowserStorage storage;
 
-    zclient::ui::TfrmZClient frmZClient({args, ZCLIENT_SERVER_URL, {}}, storage.profile());
+    zclient::ui::TfrmZClient frmZClient(
+        {args, ZCLIENT_SERVER_URL, {}, std::move(descriptorRequest)}, storage.profile());
     // exit() rather than quit(): a close confirmed while a start-up box is
     // open comes before the event loop runs, and must end its loops too.
     QObject::connect(&frmZClient, &zclient::ui::TfrmZClient::closed, &app,

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "WindowManagerFrame.h"
+
 namespace zclient::ui {
 
 QMargins FrameSizer::frame() const {
@@ -56,7 +58,12 @@ void FrameSizer::setOuterGeometry(const QRect& frameRect) {
 }
 
 void FrameSizer::beforeFirstShow() {
-    if (!active_ && missing_ == Missing::ScreenShare) apply(frame());
+    if (!active_ && missing_ != Missing::ScreenShare) return;
+    // Where the window manager tells the frame in advance, the window is
+    // mapped once at its outer size instead of resized again once framed.
+    QMargins margins = frame();
+    if (margins.isNull()) margins = frameBeforeMapping(window_).value_or(QMargins());
+    apply(margins);
 }
 
 void FrameSizer::frameMayHaveChanged() {
@@ -66,9 +73,12 @@ void FrameSizer::frameMayHaveChanged() {
     // An X11 window manager tells the frame once it has framed the window.
     if (settled_ || !active_) return;
     const QMargins now = frame();
+    // Not framed yet: the frame the window manager told in advance, if any,
+    // stands until the real one is known.
+    if (now.isNull()) return;
     if (now != applied_) apply(now);
     // Once framed, the size is the player's to change.
-    if (!now.isNull()) settled_ = true;
+    settled_ = true;
 #endif
 }
 

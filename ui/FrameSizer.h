@@ -33,7 +33,8 @@ public:
     void setOuterHeight(std::int32_t height);
     // A place and size, frame included, that a page asked for.
     void setOuterGeometry(const QRect& frame);
-    // Just before the window is first shown: a size nothing asked for gets its default.
+    // Just before the window is first shown: a size nothing asked for gets its
+    // default, and the size takes in the frame if the window manager tells it.
     void beforeFirstShow();
     // From the window's move, resize and show events.
     void frameMayHaveChanged();

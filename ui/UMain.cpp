@@ -164,7 +164,13 @@ void TfrmZClient::FormShow() {
 }
 
 core::FetchResult TfrmZClient::fetchDescriptor(const std::string& address) {
-    return core::httpGet(address, options_.httpLimits);
+    // The request sent early is for the same command line and server, so for
+    // the same address; it is used once, and one for another address never.
+    std::unique_ptr<DescriptorRequest> request = std::move(options_.descriptorRequest);
+    if (!request || request->address() != address) {
+        request = std::make_unique<DescriptorRequest>(address, options_.httpLimits);
+    }
+    return request->take();
 }
 
 void TfrmZClient::openInMainBrowser(const std::string& url) {

@@ -5,10 +5,12 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "DescriptorRequest.h"
 #include "FrameSizer.h"
 #include "PagePrinter.h"
 #include "zclient/core/http_fetch.h"
@@ -35,6 +37,9 @@ struct ClientOptions {
     std::vector<std::string> args;  // the command line after the program name, as typed
     std::string serverUrl;          // the descriptor server's base address
     core::HttpLimits httpLimits;
+    // The descriptor request when the program entry sent it early; without
+    // one the show handler sends its own.
+    std::unique_ptr<DescriptorRequest> descriptorRequest = nullptr;
 };
 
 // The main window: the game's pages in a browser, the server's menus on the

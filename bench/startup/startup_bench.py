@@ -3,20 +3,38 @@
 
 Runs, on a virtual X server of its own (Xvfb, 1600x1000x24) with icewm:
 
-  client   zclient_bench: the real client, built to ask the descriptor server
-           on 127.0.0.1:18766, which this script runs;
-  bare     bench_bare_engine: one QWebEngineView opening the start page;
-  chromium Debian's Chromium in app mode (--app=URL) with a fresh profile.
+  client         zclient_bench: the real client, built to ask the descriptor
+                 server on 127.0.0.1:18766, which this script runs;
+  bare           bench_bare_engine: one QWebEngineView opening the start
+                 page, on the engine's default (off-the-record) profile;
+  bare, on disk  the same view on a named profile on disk, as the client's
+                 is: the floor the client is held to;
+  chromium       Debian's Chromium in app mode (--app=URL).
 
-After one unmeasured warm-up round (--warmup), each of --runs runs starts
-every program once, in a rotating order, with a fresh HOME and XDG folders so
-that no profile or cache helps, and measures:
+Every window is 1000x700, frame included. After one unmeasured warm-up round
+(--warmup), each mode (--modes) runs --runs rounds; a round starts every
+program once, in an order that rotates from round to round:
+
+  first   a first start on an empty profile (fresh HOME and XDG folders);
+  second  a second start on the same profile: each program is started once,
+          unmeasured, on a fresh HOME, stopped, and measured on its next start;
+  link    the second start through a link of 100 ms round trip: a TCP proxy
+          on 127.0.0.1:18766 in front of the server (moved to 18767) delays
+          every chunk either way by half the round trip and every new
+          connection by a whole one (its handshake). The descriptor, the
+          pages and the load reports all cross it.
+
+Each start measures:
 
   start-up   the wall-clock time from starting the process to the start
              page's `load` event reaching the server (the page reports it
-             itself), with the times at which the descriptor and the start
-             page were asked for, the window was listed by the window
-             manager, and the CPU time the process tree had used by then;
+             itself), with a timeline: when the server got the descriptor
+             request and wrote its reply, when the engine's zygote, GPU and
+             first renderer processes appeared in the tree, when the window
+             manager listed the window, when the server got the start page
+             request; and the CPU time the process tree had used by then.
+             Through the link the server's times are half a round trip or
+             more after the program's own;
   PSS        the summed proportional set size of the whole process tree (the
              program and every helper process it started) once the page has
              loaded and --settle seconds have passed, by kind of process;
@@ -25,19 +43,28 @@ that no profile or cache helps, and measures:
              while another engine runs (a test, another client); own pages do
              not, and equal the PSS of the tree on an otherwise quiet machine.
 
-and, for the client only, the memory added by each of 1, 5 and 20 pop-up
-windows opened through the descriptor's BLANK entry (Alt+O, P: the "Oyun" menu
-and its "Pencere" item) and closed again with the window manager's close
-(wmctrl -c) once their page had loaded, counted from before the first one:
-(memory after n closed - memory before) / n.
+and, for the client only:
 
-All three show the page in an area of about 640x480: the descriptor sizes the
-client's window to that, and Chromium gets --window-size.
+  pop-ups       (first start) the memory added by each of 1, 5 and 20 pop-up
+                windows opened through the descriptor's BLANK entry (Alt+O, P:
+                the "Oyun" menu and its "Pencere" item) and closed again with
+                the window manager's close (wmctrl -c) once their page had
+                loaded, counted from before the first one;
+  long session  (once, after the modes) a long day condensed: 200 navigations
+                in the main window (Alt+O, G starts a chain of pages, each
+                going on to the next), then 100 pop-ups opened and closed; the
+                tree's memory before and after.
 
-It prints every run's figures, then the medians, the ratios client/bare and
-client/Chromium against their targets, and the PSS of each kind of process.
+It prints, for each mode, every run's figures, the medians with the timeline,
+the ratios of the client to the others against their targets and the PSS of
+each kind of process; then the long session and a summary of all modes.
 
-    startup_bench.py [--build-dir DIR] [--runs N] [--settle S] [--no-chromium]
+    startup_bench.py [--build-dir DIR] [--runs N] [--modes first,second,link]
+                     [--settle S] [--no-chromium] [--no-popups] [--no-session]
+                     [--other-client PATH]
+
+--other-client adds another build's zclient_bench as one more candidate, so
+that a change's before and after alternate within the same run.
 
 Python 3 standard library only; needs Xvfb, icewm, xdotool and wmctrl (and
 chromium unless --no-chromium). Everything it starts is stopped by process id
@@ -65,17 +92,25 @@ from urllib.parse import parse_qs, urlsplit
 HOST = "127.0.0.1"
 PORT = 18766  # the address zclient_bench is built to ask
 BASE = f"http://{HOST}:{PORT}"
+# Through the slow link the server moves here and the link's proxy takes PORT,
+# so that every address of the run, descriptor and pages, crosses the link.
+BEHIND_LINK_PORT = 18767
 SCREEN = "1600x1000x24"
 MIB = 1024 * 1024
 
 # What the client shows for the descriptor below: the menu bar holds the
-# built-in "Zelvan" (Z) and "Oyun", which gets O; "Oyun" holds only
-# "Pencere", which gets P. Both are the first free letter of their caption.
+# built-in "Zelvan" (Z) and "Oyun", which gets O; "Oyun" holds "Gezinti" (G)
+# and "Pencere" (P), each the first free letter of its caption.
 MENU_KEY = "o"
 ITEM_KEY = "p"
+NAVIGATE_KEY = "g"
 
 # The targets, as ratios of the client's figure to the other program's.
 TARGETS = {
+    ("startup", "other-client"): 1.0,
+    ("pss", "other-client"): 1.0,
+    ("startup", "bare-disk"): 1.05,
+    ("pss", "bare-disk"): 1.05,
     ("startup", "bare"): 1.05,
     ("pss", "bare"): 1.05,
     ("startup", "chromium"): 0.75,
@@ -83,6 +118,12 @@ TARGETS = {
 }
 POPUP_TARGET_MIB = 5.0
 POPUP_COUNTS = (1, 5, 20)
+# The long session, condensed: navigations in the main window, pop-ups opened
+# and closed, and how much the tree may grow over it.
+SESSION_NAVIGATIONS = 200
+SESSION_POPUPS = 100
+SESSION_TARGET_BYTES = 30 * 1000 * 1000
+LINK_RTT = 0.100  # seconds
 
 START_TITLE = "Baslangic"
 
@@ -140,6 +181,18 @@ POPUP_PAGE = """<!DOCTYPE html>
 """
 
 
+# One page of the navigation chain: on load it goes on to the next, in the
+# same window, until the last one reports the chain done.
+NAV_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Gezinti {n}</title></head>
+<body style="font-family: sans-serif"><h1>Gezinti {n}</h1>
+<script>
+ const next = "{next}";
+ window.addEventListener("load", () => {{ if (next) setTimeout(() => location.href = next, 20); }});
+</script></body></html>
+"""
+
+
 class Recorder:
     """What the server saw, keyed by event, with the monotonic time it arrived."""
 
@@ -181,12 +234,14 @@ class Recorder:
             return self._events[key]
 
 
-# All three show the page in about the same area, that of the bare engine's
-# view at Qt's default size: 640x480. The client's outer size adds icewm's
-# frame (5+5 by 24+5), the menu bar (about 25) and the status bar (19);
-# Chromium is given the same size with --window-size.
-PAGE_AREA = (640, 480)
-CLIENT_OUTER = (PAGE_AREA[0] + 10, PAGE_AREA[1] + 29 + 25 + 19)
+# Every window is 1000x700, frame included: the descriptor gives the client
+# that outer size; the bare engine's view is given its inner size, less
+# icewm's frame (5+5 by 24+5); Chromium draws its own frame and is given
+# the size with --window-size.
+WINDOW = (1000, 700)
+ICEWM_FRAME = (10, 29)
+CLIENT_OUTER = WINDOW
+BARE_INNER = (WINDOW[0] - ICEWM_FRAME[0], WINDOW[1] - ICEWM_FRAME[1])
 
 
 def descriptor_for(token):
@@ -195,6 +250,7 @@ def descriptor_for(token):
         f"AppWidth={CLIENT_OUTER[0]},AppHeight={CLIENT_OUTER[1]}\n"
         "Menu=Oyun\n"
         f"MenuItem=Pencere,Target=BLANK,Width=480,Height=360,Action={BASE}/popup/{token}\n"
+        f"MenuItem=Gezinti,Target=SELF,Action={BASE}/nav/{token}/1\n"
         f"StartURL={BASE}/start/{token}\n"
     )
 
@@ -223,6 +279,7 @@ def make_handler(recorder, current_token):
                 token = current_token()
                 recorder.record(("descriptor", token))
                 self.reply(200, descriptor_for(token).encode("ascii"))
+                recorder.record(("descriptor-answered", token))
             elif len(parts) == 2 and parts[0] == "start":
                 recorder.record(("start-requested", parts[1]))
                 page = START_PAGE.format(title=START_TITLE, report=f"/loaded/{parts[1]}")
@@ -234,6 +291,15 @@ def make_handler(recorder, current_token):
                 n = recorder.next_popup(parts[1])
                 recorder.record(("popup-requested", parts[1], n))
                 page = POPUP_PAGE.format(n=n, report=f"/popup-loaded/{parts[1]}/{n}")
+                self.reply(200, page.encode("utf-8"), "text/html; charset=utf-8")
+            elif len(parts) == 3 and parts[0] == "nav" and parts[2].isdigit():
+                n = int(parts[2])
+                recorder.record(("nav-started", parts[1]))
+                # The last page stays: the chain is done once it is asked for.
+                if n >= SESSION_NAVIGATIONS:
+                    recorder.record(("navigated", parts[1]))
+                nxt = f"/nav/{parts[1]}/{n + 1}" if n < SESSION_NAVIGATIONS else ""
+                page = NAV_PAGE.format(n=n, next=nxt)
                 self.reply(200, page.encode("utf-8"), "text/html; charset=utf-8")
             elif len(parts) == 3 and parts[0] == "popup-loaded" and parts[2].isdigit():
                 recorder.record(("popup-loaded", parts[1], int(parts[2])), t)
@@ -254,20 +320,166 @@ class QuietServer(http.server.ThreadingHTTPServer):
 
 
 class BenchServer:
-    def __init__(self):
-        self.recorder = Recorder()
+    def __init__(self, recorder, port=PORT):
+        self.recorder = recorder
         self.token = "none"
         handler = make_handler(self.recorder, lambda: self.token)
         try:
-            self.httpd = QuietServer((HOST, PORT), handler)
+            self.httpd = QuietServer((HOST, port), handler)
         except OSError as e:
-            raise BenchError(f"cannot listen on {HOST}:{PORT} ({e}): is another benchmark running?")
+            raise BenchError(f"cannot listen on {HOST}:{port} ({e}): is another benchmark running?")
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
 
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+class SlowLink:
+    """A TCP proxy on HOST:listen_port to HOST:target_port that acts as a link
+    with the round-trip time `rtt`: every chunk, either way, arrives half a
+    round trip after it was sent, and a new connection carries nothing for a
+    whole round trip (its handshake). Order within a direction is kept."""
+
+    def __init__(self, listen_port, target_port, rtt):
+        import asyncio
+        self._asyncio = asyncio
+        self.half = rtt / 2
+        self.rtt = rtt
+        self.target_port = target_port
+        self.loop = asyncio.new_event_loop()
+        self.connections = 0
+        started = threading.Event()
+        failure = []
+
+        async def start():
+            try:
+                self.server = await asyncio.start_server(self._connection, HOST, listen_port,
+                                                         reuse_address=True)
+            except OSError as e:
+                failure.append(e)
+            started.set()
+
+        def run():
+            asyncio.set_event_loop(self.loop)
+            self.loop.run_until_complete(start())
+            if not failure:
+                self.loop.run_forever()
+
+        self.thread = threading.Thread(target=run, daemon=True)
+        self.thread.start()
+        started.wait(10)
+        if failure or not started.is_set():
+            raise BenchError(f"the slow link cannot listen on {HOST}:{listen_port} ({failure})")
+
+    async def _pipe(self, reader, writer, open_at, broken):
+        asyncio = self._asyncio
+        queue = asyncio.Queue()
+
+        async def deliver():
+            while True:
+                due, data = await queue.get()
+                await asyncio.sleep(max(0.0, due - self.loop.time()))
+                if data is None:
+                    if writer.can_write_eof():
+                        writer.write_eof()
+                    return
+                writer.write(data)
+                await writer.drain()
+
+        sender = asyncio.ensure_future(deliver())
+        try:
+            while True:
+                data = await reader.read(65536)
+                queue.put_nowait((max(self.loop.time(), open_at) + self.half, data or None))
+                if not data:
+                    break
+            await sender
+        except (ConnectionError, OSError):
+            sender.cancel()
+            broken()
+
+    async def _connection(self, client_reader, client_writer):
+        asyncio = self._asyncio
+        self.connections += 1
+        # Nothing crosses before the handshake's round trip is over.
+        open_at = self.loop.time() + self.rtt
+        try:
+            server_reader, server_writer = await asyncio.open_connection(HOST, self.target_port)
+        except OSError:
+            client_writer.close()
+            return
+        def broken():
+            # One side went away: so does the other, as over a real link.
+            for w in (client_writer, server_writer):
+                with contextlib.suppress(Exception):
+                    w.close()
+
+        try:
+            await asyncio.gather(self._pipe(client_reader, server_writer, open_at, broken),
+                                 self._pipe(server_reader, client_writer, open_at, broken))
+        except (ConnectionError, OSError):
+            pass
+        finally:
+            for w in (client_writer, server_writer):
+                with contextlib.suppress(Exception):
+                    w.close()
+
+    def close(self):
+        asyncio = self._asyncio
+
+        async def stop():
+            # Connections still open (a program's keep-alive ones) end here.
+            self.server.close()
+            tasks = [t for t in asyncio.all_tasks() if t is not asyncio.current_task()]
+            for task in tasks:
+                task.cancel()
+            await asyncio.gather(*tasks, return_exceptions=True)
+            self.loop.stop()
+
+        with contextlib.suppress(Exception):
+            asyncio.run_coroutine_threadsafe(stop(), self.loop).result(10)
+        self.thread.join(10)
+
+
+class Network:
+    """The way from the programs to the server: the loopback interface, or
+    the slow link in between."""
+
+    def __init__(self, recorder):
+        self.recorder = recorder
+        self.server = None
+        self.link = None
+        self.mode = None
+
+    def use(self, slow):
+        if self.mode == slow:
+            return
+        self.close()
+        if slow:
+            self.server = BenchServer(self.recorder, BEHIND_LINK_PORT)
+            self.link = SlowLink(PORT, BEHIND_LINK_PORT, LINK_RTT)
+        else:
+            self.server = BenchServer(self.recorder, PORT)
+        self.mode = slow
+
+    @property
+    def token(self):
+        return self.server.token
+
+    @token.setter
+    def token(self, value):
+        self.server.token = value
+
+    def close(self):
+        if self.link:
+            self.link.close()
+            self.link = None
+        if self.server:
+            self.server.close()
+            self.server = None
+        self.mode = None
 
 
 # --------------------------------------------------------------------------
@@ -474,6 +686,63 @@ def is_engine(pid):
     return bool(args) and ("QtWebEngineProcess" in args[0] or args[0].endswith("/chromium"))
 
 
+def children(pid):
+    """The children of a process, from every one of its threads."""
+    found = []
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return found
+    for task in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{task}/children") as f:
+                found.extend(int(c) for c in f.read().split())
+        except OSError:
+            continue
+    return found
+
+
+class ProcessWatch:
+    """When each kind of process (zygote, renderer, gpu...) first appeared in
+    a program's tree, polled every few tens of milliseconds from its start."""
+
+    def __init__(self, root, t0, interval=0.03):
+        self.root = root
+        self.t0 = t0
+        self.first = {}  # kind -> seconds after t0
+        self._stop = threading.Event()
+        self._known = set()
+        self._interval = interval
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        while not self._stop.is_set():
+            now = time.monotonic()
+            todo, seen = [self.root], set()
+            while todo:
+                pid = todo.pop()
+                if pid in seen:
+                    continue
+                seen.add(pid)
+                kids = children(pid)
+                todo.extend(kids)
+                if pid not in self._known and pid != self.root:
+                    stat = read_stat(pid)
+                    parent_args = command_line(stat[0]) if stat else []
+                    args = command_line(pid)
+                    if args == parent_args and process_type(args)[0] != "zygote":
+                        continue  # forked, not yet started as what it will be
+                    self._known.add(pid)
+                    kind = process_kind(pid, self.root, parent_args)
+                    self.first.setdefault(kind, now - self.t0)
+            self._stop.wait(self._interval)
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join(5)
+
+
 def stop_tree(proc, grace=5.0):
     """Stops a started program and every process of its tree, by process id."""
     if proc is None:
@@ -655,6 +924,9 @@ class Measurement:
         self.popups = {}             # count -> (PSS, own pages) bytes added per pop-up
         self.popup_memory = None     # TreeMemory after the last pop-up count
         self.popup_error = None      # why the pop-ups could not be measured
+        self.descriptor_answered = None  # seconds, process start to the descriptor's reply written
+        self.processes = {}          # kind of process -> seconds from process start to its appearance
+        self.session = None          # (TreeMemory before, TreeMemory after) of the long session
 
 
 class Bench:
@@ -665,26 +937,39 @@ class Bench:
         self.workdir = workdir
         self.serial = 0
 
-    def measure(self, subject, with_popups):
+    def new_home(self):
+        self.serial += 1
+        home = self.workdir / f"home-{self.serial}"
+        home.mkdir()
+        return home
+
+    def measure(self, subject, with_popups=False, home=None, session=False):
+        """One start of the program. With `home` it runs on that folder, left
+        as the program leaves it (a second start); otherwise on a new one."""
+        own_home = home is None
+        if own_home:
+            home = self.new_home()
         self.serial += 1
         token = f"{subject.name}-{self.serial}"
         self.server.token = token
-        home = self.workdir / f"home-{token}"
-        home.mkdir()
         env = fresh_env(self.display.env, home)
         url = f"{BASE}/start/{token}"
-        argv = subject.command(url, home / "chromium-profile")
+        argv = subject.command(url, home)
         log_path = self.workdir / f"{token}.log"
         out = open(log_path, "wb")
         proc = None
         m = Measurement()
         rec = self.server.recorder
+        watch = None
         try:
             t0 = time.monotonic()
             proc = subprocess.Popen(argv, env=env, stdout=out, stderr=out, stdin=subprocess.DEVNULL,
                                     start_new_session=True)
+            watch = ProcessWatch(proc.pid, t0)
             alive = lambda: proc.poll() is None  # noqa: E731
             loaded = rec.wait(("loaded", token), t0 + self.args.timeout, alive)
+            watch.stop()
+            m.processes = dict(watch.first)
             if loaded is None:
                 why = "exited" if proc.poll() is not None else f"did not load it in {self.args.timeout} s"
                 raise BenchError(f"{subject.label}: the start page was not reported loaded: the program {why}"
@@ -696,6 +981,8 @@ class Bench:
             m.first_request = req[0] - t0 if req else None
             desc = rec.get(("descriptor", token))
             m.descriptor = desc[0] - t0 if desc else None
+            answered = rec.get(("descriptor-answered", token))
+            m.descriptor_answered = answered[0] - t0 if answered else None
             m.cpu = cpu_seconds(process_tree(proc.pid))
             shown = self.display.windows_since(t0)
             m.window = shown - t0 if shown else None
@@ -709,12 +996,46 @@ class Bench:
                     # The start-up figures stand; the pop-up ones of this run are left out.
                     log(f"  pop-ups failed: {e}")
                     m.popup_error = str(e)
+            if session:
+                self.long_session(proc, token, m, log_path)
             return m
         finally:
+            if watch:
+                watch.stop()
             stop_tree(proc)
             out.close()
-            if not self.args.keep:
+            if own_home and not self.args.keep:
                 shutil.rmtree(home, ignore_errors=True)
+
+    def long_session(self, proc, token, m, log_path):
+        """Navigations in the main window, then pop-ups opened and closed."""
+        rec = self.server.recorder
+        alive = lambda: proc.poll() is None  # noqa: E731
+        main_wid = self.main_window(proc)
+        before = m.memory
+        log(f"  long session: {SESSION_NAVIGATIONS} navigations in the main window")
+        for _ in range(3):
+            self.display.run(["xdotool", "windowactivate", "--sync", main_wid], check=False, timeout=5)
+            self.display.run(["xdotool", "key", "--clearmodifiers", "alt+" + MENU_KEY], check=False)
+            time.sleep(0.3)
+            self.display.run(["xdotool", "key", "--clearmodifiers", NAVIGATE_KEY], check=False)
+            if rec.wait(("nav-started", token), time.monotonic() + 5, alive) or \
+                    rec.get(("navigated", token)):
+                break
+            self.display.run(["xdotool", "key", "Escape", "Escape"], check=False)
+            time.sleep(0.3)
+        else:
+            raise BenchError(f"Alt+{MENU_KEY.upper()}, {NAVIGATE_KEY.upper()} started no navigation")
+        if rec.wait(("navigated", token), time.monotonic() + 10 * self.args.timeout, alive) is None:
+            raise BenchError(f"the {SESSION_NAVIGATIONS} navigations did not end (log: {log_path})")
+        time.sleep(self.args.settle)
+        navigated = TreeMemory(proc.pid)
+        log(f"  long session: {SESSION_POPUPS} pop-ups opened and closed")
+        for n in range(1, SESSION_POPUPS + 1):
+            wid = self.open_popup(proc, token, main_wid, n, log_path)
+            self.close_window(wid)
+        time.sleep(self.args.settle)
+        m.session = (before, navigated, TreeMemory(proc.pid))
 
     def main_window(self, proc):
         deadline = time.monotonic() + 15
@@ -815,17 +1136,14 @@ def ratio_line(what, a, b, target):
     return f"  {what:<44} {ratio:5.2f}x   target <= {target:.2f}x   {mark}"
 
 
-def print_report(subjects, results, args, loads, other_engines):
+def print_mode(mode, subjects, results, args):
+    """The figures of one mode; returns its medians by program."""
     names = [s.name for s in subjects]
     labels = {s.name: s.label for s in subjects}
     w = 24
 
     print()
-    print(f"Machine: {os.cpu_count()} CPUs; 1-minute load average {loads[0]:.2f} before the runs, "
-          f"{loads[1]:.2f} after. Times are wall-clock and suffer from any other work on the machine.")
-    if other_engines:
-        print(f"Up to {other_engines} engine processes outside the benchmark ran meanwhile: they share "
-              "the engine's libraries, so PSS reads low and varies; \"own pages\" does not.")
+    print(f"=== {MODES[mode]}")
 
     print()
     print(f"Per run: start-up (process start to the page's load event reported), "
@@ -851,6 +1169,10 @@ def print_report(subjects, results, args, loads, other_engines):
             "page_load": median(m.page_load for m in ok),
             "window": median(m.window for m in ok),
             "cpu": median(m.cpu for m in ok),
+            "answered": median(m.descriptor_answered for m in ok),
+            "zygote": median(m.processes.get("zygote") for m in ok),
+            "renderer": median(m.processes.get("renderer") for m in ok),
+            "gpu": median(m.processes.get("gpu") for m in ok),
             "pss": median(m.memory.pss for m in ok),
             "own": median(m.memory.own for m in ok),
             "ok": len(ok),
@@ -861,10 +1183,15 @@ def print_report(subjects, results, args, loads, other_engines):
     print(f"  {'':<44}" + "".join(f"{labels[n]:>{w}}" for n in names))
     rows = [
         ("start-up: process start to page loaded", "startup", fmt_s),
-        ("  process start to the descriptor request", "descriptor", fmt_s),
-        ("  process start to the start page request", "first_request", fmt_s),
+        ("  timeline: descriptor request at the server", "descriptor", fmt_s),
+        ("            descriptor reply written", "answered", fmt_s),
+        ("            engine's zygote process started", "zygote", fmt_s),
+        ("            engine's GPU process started", "gpu", fmt_s),
+        ("            first renderer process started", "renderer", fmt_s),
+        ("            window listed (mapped)", "window", fmt_s),
+        ("            start page request at the server", "first_request", fmt_s),
+        ("            load event at the server", "startup", fmt_s),
         ("  the page's own navigation-to-load time", "page_load", fmt_s),
-        ("  process start to its window listed", "window", fmt_s),
         ("CPU time of the tree until page loaded", "cpu", fmt_s),
         ("PSS of the process tree, start page shown", "pss", fmt_mib),
         ("own pages of the tree (PSS if alone)", "own", fmt_mib),
@@ -876,7 +1203,7 @@ def print_report(subjects, results, args, loads, other_engines):
     if "client" in med:
         print()
         print("The client against its targets (ratios of medians)")
-        for other in ("bare", "chromium"):
+        for other in ("bare-disk", "bare", "chromium", "other-client"):
             if other not in med:
                 continue
             lbl = labels[other]
@@ -887,7 +1214,7 @@ def print_report(subjects, results, args, loads, other_engines):
             print(ratio_line(f"memory (own pages), client/{lbl}", med["client"]["own"],
                              med[other]["own"], TARGETS[("pss", other)]))
 
-    if "client" in results and args.popups:
+    if "client" in results and args.popups and mode == "first":
         print()
         print("Pop-up windows opened through the BLANK entry and closed (client): memory added "
               "per pop-up, from before the first")
@@ -910,7 +1237,7 @@ def print_report(subjects, results, args, loads, other_engines):
     print("PSS by kind of process, medians: count x MiB (the client also after the "
           f"{POPUP_COUNTS[-1]} pop-ups were closed)")
     columns = [(labels[n], [m.memory for m in results[n] if m is not None]) for n in names]
-    if "client" in results and args.popups:
+    if "client" in results and args.popups and mode == "first":
         columns.append(("client, pop-ups closed",
                         [m.popup_memory for m in results["client"] if m and m.popup_memory]))
     kinds = sorted({k for _, mems in columns for mem in mems for k in mem.kinds})
@@ -922,9 +1249,90 @@ def print_report(subjects, results, args, loads, other_engines):
             size = median(mem.kinds.get(kind, [0, 0])[1] for mem in mems)
             cells.append("-" if not count else f"{count:g} x {size / MIB:.1f} MiB")
         print(f"  {kind:<24}" + "".join(f"{c:>{w}}" for c in cells))
+    return med
 
 
 # --------------------------------------------------------------------------
+
+
+MODES = {
+    "first": "first start, empty profile, loopback",
+    "second": "second start, same profile, loopback",
+    "link": f"second start, same profile, through a link of {LINK_RTT * 1000:.0f} ms round trip",
+}
+
+
+def print_summary(subjects, medians, loads, other_engines):
+    labels = {s.name: s.label for s in subjects}
+    names = [s.name for s in subjects]
+    print()
+    print("=== Summary: start-up medians (process start to the start page's load event)")
+    print(f"  {'mode':<60}" + "".join(f"{labels[n]:>16}" for n in names)
+          + "".join(f"{'client/' + labels[o]:>24}" for o in names if o != "client"))
+    for mode, med in medians.items():
+        cells = "".join(f"{fmt_ms(med.get(n, {}).get('startup')):>16}" for n in names)
+        ratios = "".join(f"{fmt_ratio(med, 'startup', o):>24}" for o in names if o != "client")
+        print(f"  {MODES[mode]:<60}{cells}{ratios}")
+    print()
+    print("=== Summary: memory medians (PSS of the tree, start page shown; own pages in brackets)")
+    print(f"  {'mode':<60}" + "".join(f"{labels[n]:>24}" for n in names)
+          + "".join(f"{'client/' + labels[o]:>24}" for o in names if o != "client"))
+    for mode, med in medians.items():
+        cells = "".join(
+            f"{fmt_mib(med.get(n, {}).get('pss')) + ' (' + fmt_mib(med.get(n, {}).get('own')) + ')':>24}"
+            for n in names)
+        ratios = "".join(f"{fmt_ratio(med, 'pss', o):>24}" for o in names if o != "client")
+        print(f"  {MODES[mode]:<60}{cells}{ratios}")
+    print()
+    print(f"Machine: {os.cpu_count()} CPUs; 1-minute load average {loads[0]:.2f} before the runs, "
+          f"{loads[1]:.2f} after. Times are wall-clock and suffer from any other work on the machine.")
+    if other_engines:
+        print(f"Up to {other_engines} engine processes outside the benchmark ran meanwhile: they share "
+              "the engine's libraries, so PSS reads low and varies; \"own pages\" does not.")
+
+
+def fmt_ms(v):
+    return "-" if v is None else f"{v * 1000:.0f} ms"
+
+
+def fmt_ratio(med, key, other):
+    a = med.get("client", {}).get(key)
+    b = med.get(other, {}).get(key)
+    return "-" if a is None or not b else f"{a / b:.2f}x"
+
+
+def print_session(m):
+    print()
+    print(f"=== Long session, condensed (client): {SESSION_NAVIGATIONS} navigations in the main "
+          f"window, then {SESSION_POPUPS} pop-ups opened and closed")
+    if m is None or m.session is None:
+        print("  not measured" + (f": {m.popup_error}" if m and m.popup_error else ""))
+        return
+    before, navigated, after = m.session
+    # Judged on own pages where they can be read: the tree's PSS moves with
+    # every other engine that starts or stops on the machine meanwhile (even
+    # the idle zygotes' PSS changes then).
+    judged = "own" if before.own is not None and after.own is not None else "pss"
+    for key, what, a, b in (("pss", "PSS of the tree", before.pss, after.pss),
+                            ("own", "own pages of the tree", before.own, after.own)):
+        if a is None or b is None:
+            print(f"  {what:<24} -")
+            continue
+        grown = b - a
+        mark = ("met" if grown < SESSION_TARGET_BYTES else "MISSED") if key == judged else "(not judged)"
+        print(f"  {what:<24} before {fmt_mib(a):>12}, after {fmt_mib(b):>12}, grown "
+              f"{grown / 1e6:+.1f} MB   target < {SESSION_TARGET_BYTES / 1e6:.0f} MB   {mark}")
+    if navigated.own is not None and before.own is not None:
+        print(f"  of which the navigations alone: own pages {(navigated.own - before.own) / 1e6:+.1f} MB, "
+              f"PSS {(navigated.pss - before.pss) / 1e6:+.1f} MB")
+    print("  PSS by kind of process: before -> after the navigations -> after the pop-ups")
+    kinds = sorted(set(before.kinds) | set(navigated.kinds) | set(after.kinds))
+    for kind in kinds:
+        cells = []
+        for mem in (before, navigated, after):
+            count, size = mem.kinds.get(kind, [0, 0])
+            cells.append(f"{count} x {size / MIB:.1f} MiB")
+        print(f"    {kind:<24} " + " -> ".join(cells))
 
 
 def main():
@@ -932,21 +1340,31 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build-dir", type=Path, default=repo / "build" / "default",
                         help="the build holding bench/zclient_bench and bench/bench_bare_engine")
-    parser.add_argument("--runs", type=int, default=5, help="measured runs (default 5)")
+    parser.add_argument("--runs", type=int, default=5, help="measured runs of each mode (default 5)")
     parser.add_argument("--warmup", type=int, default=1,
                         help="unmeasured runs first, to fill the file cache (default 1)")
     parser.add_argument("--settle", type=float, default=2.0,
                         help="seconds to wait after a load or a close before reading PSS (default 2)")
     parser.add_argument("--timeout", type=float, default=60.0,
                         help="seconds a program may take to load its start page (default 60)")
+    parser.add_argument("--modes", default=",".join(MODES),
+                        help=f"the modes to measure, of {','.join(MODES)} (default all)")
+    parser.add_argument("--other-client", type=Path,
+                        help="another build's zclient_bench, measured beside this one's "
+                             "(a change's before and after)")
     parser.add_argument("--chromium", default="chromium", help="the Chromium program (default chromium)")
     parser.add_argument("--no-chromium", action="store_true", help="leave Chromium out")
     parser.add_argument("--no-popups", dest="popups", action="store_false",
-                        help="skip the pop-up measurement")
+                        help="skip the pop-up measurement of the first start")
+    parser.add_argument("--no-session", dest="session", action="store_false",
+                        help="skip the long session")
     parser.add_argument("--keep", action="store_true", help="keep the work folder (logs, profiles)")
     args = parser.parse_args()
     if args.runs < 1 or args.warmup < 0:
         parser.error("--runs must be at least 1 and --warmup at least 0")
+    modes = [m for m in args.modes.split(",") if m]
+    if not modes or any(m not in MODES for m in modes):
+        parser.error(f"--modes takes some of {','.join(MODES)}")
 
     client = args.build_dir / "bench" / "zclient_bench"
     bare = args.build_dir / "bench" / "bench_bare_engine"
@@ -972,16 +1390,25 @@ def main():
             "--no-sandbox for Chromium (Chromium refuses its sandbox as root)")
         base_env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
 
-    def chromium_cmd(url, profile):
-        cmd = [args.chromium, f"--app={url}", f"--user-data-dir={profile}", "--no-first-run",
-               "--no-default-browser-check", "--disable-sync",
-               f"--window-size={PAGE_AREA[0]},{PAGE_AREA[1]}"]
+    def chromium_cmd(url, home):
+        cmd = [args.chromium, f"--app={url}", f"--user-data-dir={home / 'chromium-profile'}",
+               "--no-first-run", "--no-default-browser-check", "--disable-sync",
+               f"--window-size={WINDOW[0]},{WINDOW[1]}"]
         return cmd + (["--no-sandbox"] if root else [])
 
+    size = f"{BARE_INNER[0]}x{BARE_INNER[1]}"
     subjects = [
-        Subject("client", "client", lambda url, profile: [str(client)]),
-        Subject("bare", "bare engine", lambda url, profile: [str(bare), url]),
+        Subject("client", "client", lambda url, home: [str(client)]),
+        Subject("bare", "bare", lambda url, home: [str(bare), "--size", size, url]),
+        Subject("bare-disk", "bare, on disk",
+                lambda url, home: [str(bare), "--profile", "bench", "--size", size, url]),
     ]
+    if args.other_client:
+        if not os.access(args.other_client, os.X_OK):
+            log(f"{args.other_client} is not a program")
+            return 2
+        subjects.append(Subject("other-client", "other client",
+                                lambda url, home: [str(args.other_client)]))
     if not args.no_chromium:
         subjects.append(Subject("chromium", "chromium", chromium_cmd))
 
@@ -992,41 +1419,62 @@ def main():
     signal.signal(signal.SIGINT, stop)
 
     workdir = Path(tempfile.mkdtemp(prefix="zclient-startup-bench-"))
-    display = server = None
-    results = {s.name: [] for s in subjects}
+    display = network = None
+    results = {mode: {s.name: [] for s in subjects} for mode in modes}
+    session = None
     status = 0
     try:
-        server = BenchServer()
+        network = Network(Recorder())
+        network.use(slow=False)
         display = Display(workdir, base_env)
         log(f"display {display.name} ({SCREEN}) with icewm; server on {BASE}; work folder {workdir}")
-        bench = Bench(args, display, server, workdir)
+        bench = Bench(args, display, network, workdir)
         for i in range(args.warmup):
             for s in subjects:
                 log(f"warm-up {i + 1}/{args.warmup}: {s.label}")
                 try:
-                    bench.measure(s, with_popups=False)
+                    bench.measure(s)
                 except BenchError as e:
                     log(f"warm-up failed: {e}")
         load_before = os.getloadavg()[0]
         other_engines = 0
-        for i in range(args.runs):
-            # A rotating order, so that none of the three always goes first.
-            order = subjects[i % len(subjects):] + subjects[:i % len(subjects)]
-            for s in order:
-                with_popups = s.name == "client" and args.popups
-                log(f"run {i + 1}/{args.runs}: {s.label}" + (" (and pop-ups)" if with_popups else ""))
-                try:
-                    m = bench.measure(s, with_popups)
-                    log(f"  start-up {fmt_s(m.startup)}, PSS {fmt_mib(m.memory.pss)}, "
-                        f"own pages {fmt_mib(m.memory.own)}"
-                        + "".join(f"; {c} pop-ups {fmt_mib(v[0])} / {fmt_mib(v[1])} each"
-                                  for c, v in m.popups.items()))
-                    other_engines = max(other_engines, m.memory.other_engines)
-                except BenchError as e:
-                    log(f"  failed: {e}")
-                    m = None
-                    status = 1
-                results[s.name].append(m)
+        for mode in modes:
+            network.use(slow=mode == "link")
+            for i in range(args.runs):
+                # A rotating order, so that none of them always goes first.
+                order = subjects[i % len(subjects):] + subjects[:i % len(subjects)]
+                for s in order:
+                    with_popups = s.name == "client" and args.popups and mode == "first"
+                    log(f"{mode} {i + 1}/{args.runs}: {s.label}"
+                        + (" (and pop-ups)" if with_popups else ""))
+                    home = None
+                    try:
+                        if mode != "first":
+                            # The first start makes the profile the measured one finds.
+                            home = bench.new_home()
+                            bench.measure(s, home=home)
+                        m = bench.measure(s, with_popups, home=home)
+                        log(f"  start-up {fmt_s(m.startup)}, PSS {fmt_mib(m.memory.pss)}, "
+                            f"own pages {fmt_mib(m.memory.own)}"
+                            + "".join(f"; {c} pop-ups {fmt_mib(v[0])} / {fmt_mib(v[1])} each"
+                                      for c, v in m.popups.items()))
+                        other_engines = max(other_engines, m.memory.other_engines)
+                    except BenchError as e:
+                        log(f"  failed: {e}")
+                        m = None
+                        status = 1
+                    finally:
+                        if home and not args.keep:
+                            shutil.rmtree(home, ignore_errors=True)
+                    results[mode][s.name].append(m)
+        if args.session:
+            network.use(slow=False)
+            log("long session (client)")
+            try:
+                session = bench.measure(subjects[0], session=True)
+            except BenchError as e:
+                log(f"  long session failed: {e}")
+                status = 1
         loads = (load_before, os.getloadavg()[0])
     except BenchError as e:
         log(str(e))
@@ -1037,14 +1485,17 @@ def main():
     finally:
         if display:
             display.close()
-        if server:
-            server.close()
+        if network:
+            network.close()
         if args.keep:
             log(f"work folder kept: {workdir}")
         else:
             shutil.rmtree(workdir, ignore_errors=True)
 
-    print_report(subjects, results, args, loads, other_engines)
+    medians = {mode: print_mode(mode, subjects, results[mode], args) for mode in modes}
+    if args.session:
+        print_session(session)
+    print_summary(subjects, medians, loads, other_engines)
     return status
 
 

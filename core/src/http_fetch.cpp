@@ -63,6 +63,12 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     return size * count;
 }
 
+// libcurl asks this at least once a second, waiting on the network or not.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* abandoned = static_cast<const std::atomic<bool>*>(user);
+    return abandoned->load() ? 1 : 0;  // non-zero aborts the transfer
+}
+
 long wholeSecondsAtLeastOne(std::chrono::milliseconds ms) {
     const auto s = (ms.count() + 999) / 1000;
     return s < 1 ? 1 : static_cast<long>(s);
@@ -77,7 +83,8 @@ FetchResult failure(std::string why, long status = 0) {
 
 }  // namespace
 
-FetchResult httpGet(const std::string& url, const HttpLimits& limits) {
+FetchResult httpGet(const std::string& url, const HttpLimits& limits,
+                    const std::atomic<bool>* abandoned) {
     CurlGlobal global;
     if (!global.ok()) return failure("curl_global_init failed");
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
@@ -116,11 +123,17 @@ FetchResult httpGet(const std::string& url, const HttpLimits& limits) {
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    if (abandoned) {
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abandoned));
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode rc = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (transfer.tooLarge) return failure("reply body over the size limit", status);
+    if (abandoned && abandoned->load()) return failure("request abandoned", status);
     if (rc != CURLE_OK) {
         return failure(std::string(curl_easy_strerror(rc)) + (errorText[0] ? ": " : "") + errorText,
                        status);

@@ -2,6 +2,9 @@
 size the descriptor gives its window, and the boxes it shows when the server
 or the descriptor fails."""
 
+import re
+import subprocess
+import threading
 import unittest
 
 from harness import (APP_TITLE, BASE, PORT, E2ECase, Reply, nothing_listens, page, stays,
@@ -223,6 +226,101 @@ class BoxesBeforeWindow(E2ECase):
         main = client.main_window()
         client.wait_outer_size(main, (1000, 700))
         client.wait_title(main, "%s - %s" % (APP_TITLE, START_TITLE))
+
+
+class RootEvents:
+    """The structure events of the root window's children (the window
+    manager's frames among them), as xev reports them."""
+
+    def __init__(self, display):
+        self.display = display
+        self.proc = subprocess.Popen(
+            ["stdbuf", "-oL", "xev", "-root", "-event", "substructure", "-event", "property"],
+            env=display.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+        self.lock = threading.Lock()
+        self.events = []
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+        # Listening once a property change of the root window comes back.
+        def heard():
+            display.run("xprop", "-root", "-f", "_ZCLIENT_E2E_MARK", "8s", "-set",
+                        "_ZCLIENT_E2E_MARK", "1")
+            return self.named("PropertyNotify")
+        wait_until(heard, "xev to listen to the root window")
+
+    def _read(self):
+        block = []
+        for line in self.proc.stdout:
+            if line.strip():
+                block.append(line)
+                continue
+            if block:
+                with self.lock:
+                    self.events.append(" ".join(block))
+                block = []
+
+    def named(self, kind):
+        with self.lock:
+            return [e for e in self.events if e.startswith(kind + " event")]
+
+    def sizes(self, window):
+        """(the size `window` had when it was first mapped, the sizes it was
+        given after that), from its create and configure events."""
+        # The event's own window follows the window it was reported to.
+        own = re.compile(r"(event|parent) 0x[0-9a-f]+, window 0x%x," % window)
+        at_map, after, last = None, [], None
+        with self.lock:
+            events = list(self.events)
+        for event in events:
+            if not own.search(event):
+                continue
+            size = re.search(r"width (\d+), height (\d+)", event)
+            size = size and (int(size.group(1)), int(size.group(2)))
+            if event.startswith("MapNotify event") and at_map is None:
+                at_map = last
+            elif event.startswith(("CreateNotify event", "ConfigureNotify event")):
+                last = size
+                if at_map is not None:
+                    after.append(size)
+        return at_map, after
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+        self.proc.stdout.close()
+
+
+def top_frame(display, window):
+    """The root window's child that holds `window`: its window manager frame."""
+    current = window
+    while True:
+        text = display.run("xwininfo", "-tree", "-id", str(current)).stdout
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)( \(the root window\))?", text)
+        if parent.group(2):
+            return current
+        current = int(parent.group(1), 16)
+
+
+class SizedOnce(E2ECase):
+    """The window manager tells the frame before the main window is mapped:
+    the window appears at the descriptor's outer size and is not resized."""
+
+    def test_frame_mapped_at_the_descriptor_size(self):
+        self.serve(lines("AppWidth=1000", "AppHeight=700", "StartURL=" + url("start")),
+                   {START: page(START_TITLE)})
+        events = RootEvents(self.display)
+        self.addCleanup(events.close)
+        client = self.start_client()
+        main = client.main_window()
+        client.wait_outer_size(main, (1000, 700))
+        client.wait_title(main, "%s - %s" % (APP_TITLE, START_TITLE))
+        frame = top_frame(self.display, main.id)
+        at_map, after = wait_until(
+            lambda: (found := events.sizes(frame))[0] and found,
+            "the map of the main window's frame 0x%x" % frame)
+        self.assertEqual(at_map, (1000, 700))
+        self.assertEqual([size for size in after if size != (1000, 700)], [])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "DescriptorRequest.h"
 #include "MyMenuItem.h"
 #include "SimpleStatusBar.h"
 #include "UClientFrm.h"
@@ -26,6 +28,7 @@ using zclient::testing::kDescriptorPath;
 using zclient::testing::Reply;
 using zclient::testing::Site;
 using zclient::ui::ClientOptions;
+using zclient::ui::DescriptorRequest;
 using zclient::ui::TForm1;
 using zclient::ui::TfrmZClient;
 using zclient::ui::TMyMenuItem;
@@ -54,9 +57,10 @@ class WindowsTest : public QObject {
 private:
     // A main window on the site, with every message box recorded and
     // answered with `answer` (the first button when none is given).
-    std::unique_ptr<TfrmZClient> window(Site& site, std::vector<std::string> args = {}) {
-        auto w = std::make_unique<TfrmZClient>(ClientOptions{std::move(args), site.baseUrl(), {}},
-                                               *profile_);
+    std::unique_ptr<TfrmZClient> window(Site& site, std::vector<std::string> args = {},
+                                        std::unique_ptr<DescriptorRequest> early = nullptr) {
+        auto w = std::make_unique<TfrmZClient>(
+            ClientOptions{std::move(args), site.baseUrl(), {}, std::move(early)}, *profile_);
         w->setMessageBoxHook([this](QMessageBox& box) {
             boxes_.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
             const QMessageBox::StandardButton answer =
@@ -438,6 +442,85 @@ private slots:
             QCOMPARE(box.text, QStringLiteral("Zelvan Okey oyununu kapatmak istiyormusunuz?"));
             QCOMPARE(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
         }
+    }
+
+    void requestSentBeforeTheWindowIsTheOneItUses() {
+        Site site;
+        site.page("/start.html", "Lobi");
+        site.descriptor("AppWidth=700,AppHeight=500\nMenu=Oyun\nStartURL={base}/start.html");
+        auto early = zclient::ui::startDescriptorRequest({"abc", "def"}, site.baseUrl());
+        QTRY_COMPARE(site.requests(kDescriptorPath), std::size_t{1});
+
+        auto w = window(site, {"abc", "def"}, std::move(early));
+        QCOMPARE(site.requests(kDescriptorPath), std::size_t{1});
+        w->show();
+        QCOMPARE(texts(bar(*w)->actions()), (QStringList{"&Zelvan", "&Oyun"}));
+        QCOMPARE(w->frameGeometry().size(), QSize(700, 500));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        QCOMPARE(site.requests(kDescriptorPath), std::size_t{1});
+        QCOMPARE(site.targets().front(), std::string("/zclient/menu.php?id=abc&version=2"));
+        QVERIFY(boxes_.empty());
+    }
+
+    // The reply is slow: meanwhile timers and posted work still run (the
+    // engine is driven by them), and the window stays off the screen.
+    void eventLoopRunsWhileTheReplyIsAwaited_data() {
+        QTest::addColumn<bool>("sentEarly");
+        QTest::newRow("sent early") << true;
+        QTest::newRow("sent by the show handler") << false;
+    }
+
+    void eventLoopRunsWhileTheReplyIsAwaited() {
+        QFETCH(bool, sentEarly);
+        Site site;
+        site.page("/start.html", "Lobi");
+        Reply slow = Reply::http(
+            200, "AppWidth=600,AppHeight=400\nStartURL=" + site.url("/start.html"), "text/plain");
+        slow.delay = std::chrono::milliseconds(1500);
+        site.serve(kDescriptorPath, slow);
+        auto w =
+            window(site, {},
+                   sentEarly ? zclient::ui::startDescriptorRequest({}, site.baseUrl()) : nullptr);
+
+        int ticks = 0;
+        int ticksWithWindowShown = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            if (w->isVisible() || site.requests("/start.html") > 0) ++ticksWithWindowShown;
+        });
+        timer.start(50);
+        bool posted = false;
+        QMetaObject::invokeMethod(
+            w.get(), [&posted] { posted = true; }, Qt::QueuedConnection);
+        w->show();
+        const int ticksDuringShow = ticks;
+        timer.stop();
+
+        QVERIFY(posted);
+        QVERIFY2(ticksDuringShow >= 5, qPrintable(QString::number(ticksDuringShow)));
+        QCOMPARE(ticksWithWindowShown, 0);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->frameGeometry().size(), QSize(600, 400));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        QCOMPARE(site.requests(kDescriptorPath), std::size_t{1});
+        QVERIFY(boxes_.empty());
+    }
+
+    // A program that ends before its window takes the reply ends at once,
+    // even while the server keeps the request hanging.
+    void untakenRequestDoesNotHoldTheProgramUp() {
+        Site site;
+        Reply silent;
+        silent.holdOpen = true;
+        site.serve(kDescriptorPath, silent);
+        auto request = zclient::ui::startDescriptorRequest({}, site.baseUrl());
+        QTRY_COMPARE(site.requests(kDescriptorPath), std::size_t{1});
+        QElapsedTimer clock;
+        clock.start();
+        request.reset();
+        // Far below the request's own 30 s limits.
+        QVERIFY2(clock.elapsed() < 10'000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void clientIdGoesToTheServer() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -23,7 +24,10 @@ struct FetchResult {
 
 // GET over HTTP/1.1 with the descriptor request's headers. Only a 2xx reply
 // without a Location header whose body arrived whole is a success; redirects
-// are not followed, no proxy or credentials are used.
-FetchResult httpGet(const std::string& url, const HttpLimits& limits = {});
+// are not followed, no proxy or credentials are used. A request whose
+// `abandoned` flag turns true (from another thread) ends within about a
+// second, as a failure.
+FetchResult httpGet(const std::string& url, const HttpLimits& limits = {},
+                    const std::atomic<bool>* abandoned = nullptr);
 
 }  // namespace zclient::core
