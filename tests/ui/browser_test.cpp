@@ -711,20 +711,25 @@ private slots:
         site.page("/child.html", "Cocuk", "<script>onload = () => alert('cocuk');</script>");
         site.descriptor("StartURL={base}/start.html");
         auto w = window(site);
-        w->show();
-        QTRY_VERIFY(onlyPopup(*w));
-        TForm1* popup = onlyPopup(*w);
         // The box runs a loop of its own: the pop-up is closed from inside it.
+        // The watch starts first: on a slow machine the box may open while
+        // the test still waits for the pop-up.
         QWidget* owner = nullptr;
+        TForm1* closedPopup = nullptr;
         QTimer closer;
         connect(&closer, &QTimer::timeout, this, [&] {
             QDialog* box = scriptDialog();
             if (!box || owner) return;
             owner = box->parentWidget();
-            popup->close();
+            closedPopup = onlyPopup(*w);
+            if (closedPopup) closedPopup->close();
         });
         closer.start(50);
+        w->show();
         QTRY_VERIFY(owner);
+        TForm1* popup = onlyPopup(*w);
+        QVERIFY(popup);
+        QCOMPARE(closedPopup, popup);
         QCOMPARE(owner, popup);
         QTRY_VERIFY(!popup->page());
         QTRY_VERIFY(!scriptDialog());
