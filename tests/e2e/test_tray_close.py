@@ -133,13 +133,13 @@ class Tray(RunningClient):
     def test_right_click_on_hidden_client_opens_the_tray_menu(self):
         tray = self.hide_to_tray()
         tray.click(3)
-        wait_until(self.client.open_menus, "the tray menu", timeout=3)
+        wait_until(self.client.open_menus, "the tray menu")
         self.display.key("Escape")
         wait_until(lambda: self.on_screen(self.main), "the main window back on the screen")
 
         tray = self.hide_to_tray()
         tray.click(3)
-        wait_until(self.client.open_menus, "the tray menu again", timeout=3)
+        wait_until(self.client.open_menus, "the tray menu again")
         self.display.key("k")
         self.confirm_box().send_keys("Return")
         self.assert_exits_cleanly()
