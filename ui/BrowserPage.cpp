@@ -1,13 +1,11 @@
 #include "BrowserPage.h"
 
-#include <QEvent>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include "ScriptDialogs.h"
 #include "WindowGate.h"
@@ -31,29 +29,6 @@ QString errorPage(const QUrl& address) {
                "<p>Sayfa beklenmedik bicimde kapandi:</p><p><code>%1</code></p></body></html>")
         .arg(address.toString().toHtmlEscaped());
 }
-
-// Filters the view's input so that the page knows when the player acted.
-class GestureWatcher : public QObject {
-public:
-    GestureWatcher(BrowserPage& page, QObject* parent) : QObject(parent), page_(page) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::KeyPress:
-            case QEvent::TouchBegin:
-                page_.noteUserGesture();
-                break;
-            default:
-                break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    BrowserPage& page_;
-};
 
 }  // namespace
 
@@ -158,15 +133,6 @@ QWebEngineProfile& configuredProfile(QWebEngineProfile& profile) {
     QObject::connect(&profile, &QWebEngineProfile::downloadRequested, &profile,
                      [](QWebEngineDownloadRequest* download) { download->cancel(); });
     return profile;
-}
-
-void watchUserGestures(QWebEngineView& view, BrowserPage& page) {
-    auto* watcher = new GestureWatcher(page, &view);
-    view.installEventFilter(watcher);
-    // The engine's input widget is created with the page's first render.
-    QObject::connect(&page, &QWebEnginePage::loadStarted, watcher, [&view, watcher] {
-        if (QWidget* input = view.focusProxy()) input->installEventFilter(watcher);
-    });
 }
 
 }  // namespace zclient::ui

@@ -7,7 +7,6 @@
 #include <memory>
 
 class QWebEngineProfile;
-class QWebEngineView;
 
 namespace zclient::ui {
 
@@ -62,8 +61,5 @@ private:
 // Gives the shared profile its settings for the game's pages; pages made
 // before would keep the engine's defaults.
 QWebEngineProfile& configuredProfile(QWebEngineProfile& profile);
-
-// Makes a view's page note the player's clicks and key presses.
-void watchUserGestures(QWebEngineView& view, BrowserPage& page);
 
 }  // namespace zclient::ui

@@ -6,6 +6,7 @@
 #include <QWebEnginePage>
 #include <QWheelEvent>
 
+#include "BrowserPage.h"
 #include "zclient/core/zoom.h"
 
 namespace zclient::ui {
@@ -110,6 +111,17 @@ void BrowserView::run(KeyCommand command) {
 }
 
 bool BrowserView::eventFilter(QObject* watched, QEvent* event) {
+    // The page learns when the player acted: a link may then reach the
+    // desktop, a window open beyond the page's allowance.
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::TouchBegin:
+            if (auto* browser = qobject_cast<BrowserPage*>(page())) browser->noteUserGesture();
+            break;
+        default:
+            break;
+    }
     switch (event->type()) {
         case QEvent::ShortcutOverride:
             // The window's own keys come to it as key presses, before any shortcut.

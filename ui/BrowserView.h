@@ -8,7 +8,8 @@ namespace zclient::ui {
 // browser control: F5 and Ctrl+R reload, Ctrl with the wheel, plus, minus
 // and 0 zooms the window's page (per window, for as long as the window
 // lasts), Alt+Left and Alt+Right go back and forward. Its context menu offers
-// only what the client lets happen.
+// only what the client lets happen. It tells its page when the player clicks
+// or presses a key in it.
 class BrowserView : public QWebEngineView {
     Q_OBJECT
 public:

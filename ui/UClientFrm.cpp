@@ -31,7 +31,6 @@ TForm1::TForm1(QWebEngineProfile& profile, QWidget* owner)
 
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setPage(page_);
-    watchUserGestures(*WebBrowser1, *page_);
     new FullScreen(*this, *page_, {});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

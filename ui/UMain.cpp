@@ -72,7 +72,6 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
         return popup->page();
     });
     connect(page_, &BrowserPage::externalAddressRequested, this, &TfrmZClient::askToOpenExternal);
-    watchUserGestures(*WebBrowser1, *page_);
     new PagePrinter(*WebBrowser1, printDialogHook_);
     setCentralWidget(WebBrowser1);
 
