@@ -2,14 +2,14 @@
 #include <string>
 #include <vector>
 
-#include "AppIcon.h"
-#include "BrowserStorage.h"
-#include "DescriptorRequest.h"
-#include "EngineArgs.h"
-#include "HandOver.h"
-#include "UMain.h"
-#include "WindowActivation.h"
-#include "qt_text.h"
+#include "ui/AppIcon.h"
+#include "ui/browser/BrowserStorage.h"
+#include "ui/DescriptorRequest.h"
+#include "app/EngineArgs.h"
+#include "ui/desktop/HandOver.h"
+#include "ui/UMain.h"
+#include "ui/desktop/WindowActivation.h"
+#include "ui/common/qt_text.h"
 #include "zclient/core/texts.h"
 
 int main(int argc, char* argv[]) {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "recording_target.h"
+#include "tests/support/recording_target.h"
 #include "zclient/core/descriptor.h"
 
 namespace {

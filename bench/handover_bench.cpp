@@ -8,7 +8,7 @@
 #include <QThread>
 #include <memory>
 
-#include "HandOver.h"
+#include "ui/desktop/HandOver.h"
 
 using zclient::ui::HandOver;
 using zclient::ui::HandOverPlace;

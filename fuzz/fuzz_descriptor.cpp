@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "recording_target.h"
+#include "tests/support/recording_target.h"
 #include "zclient/core/code_page.h"
 #include "zclient/core/descriptor.h"
 #include "zclient/core/split.h"

@@ -1,10 +1,10 @@
-#include "AccessKeys.h"
+#include "ui/AccessKeys.h"
 
 #include <QAction>
 #include <QWidget>
 
-#include "MyMenuItem.h"
-#include "qt_text.h"
+#include "ui/MyMenuItem.h"
+#include "ui/common/qt_text.h"
 #include "zclient/core/access_keys.h"
 
 namespace zclient::ui {

@@ -1,4 +1,4 @@
-#include "DescriptorRequest.h"
+#include "ui/DescriptorRequest.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

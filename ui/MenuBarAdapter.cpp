@@ -1,10 +1,10 @@
-#include "MenuBarAdapter.h"
+#include "ui/MenuBarAdapter.h"
 
 #include <QMenu>
 #include <QMenuBar>
 #include <stdexcept>
 
-#include "UMain.h"
+#include "ui/UMain.h"
 
 namespace zclient::ui {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "MyMenuItem.h"
+#include "ui/MyMenuItem.h"
 #include "zclient/core/descriptor.h"
 
 class QMenuBar;

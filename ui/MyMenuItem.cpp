@@ -1,6 +1,6 @@
-#include "MyMenuItem.h"
+#include "ui/MyMenuItem.h"
 
-#include "qt_text.h"
+#include "ui/common/qt_text.h"
 #include "zclient/core/access_keys.h"
 
 namespace zclient::ui {

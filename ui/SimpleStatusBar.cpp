@@ -1,4 +1,4 @@
-#include "SimpleStatusBar.h"
+#include "ui/SimpleStatusBar.h"
 
 #include <QLabel>
 

@@ -1,8 +1,4 @@
-#include "UClientFrm.h"
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
+#include "ui/UClientFrm.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -10,10 +6,11 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include "BrowserView.h"
-#include "FullScreen.h"
-#include "WindowLook.h"
-#include "qt_text.h"
+#include "ui/browser/BrowserView.h"
+#include "ui/browser/FullScreen.h"
+#include "ui/desktop/FreedMemory.h"
+#include "ui/common/WindowLook.h"
+#include "ui/common/qt_text.h"
 #include "zclient/core/texts.h"
 
 namespace zclient::ui {
@@ -71,9 +68,7 @@ void TForm1::FormClose() {
         delete WebBrowser1;
         WebBrowser1 = nullptr;
         destroy();
-#ifdef __GLIBC__
-        malloc_trim(0);  // hand the freed heap back rather than keep it resident
-#endif
+        handBackFreedMemory();
     });
 }
 

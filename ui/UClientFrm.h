@@ -4,9 +4,9 @@
 #include <QWidget>
 #include <string>
 
-#include "BrowserPage.h"
-#include "FrameSizer.h"
-#include "PagePrinter.h"
+#include "ui/browser/BrowserPage.h"
+#include "ui/desktop/FrameSizer.h"
+#include "ui/browser/PagePrinter.h"
 
 class QWebEngineProfile;
 

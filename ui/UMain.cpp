@@ -1,4 +1,4 @@
-#include "UMain.h"
+#include "ui/UMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,18 +12,18 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include "AccessKeys.h"
-#include "AppIcon.h"
-#include "BrowserPage.h"
-#include "BrowserView.h"
-#include "FullScreen.h"
-#include "MenuBarAdapter.h"
-#include "MyMenuItem.h"
-#include "SimpleStatusBar.h"
-#include "UClientFrm.h"
-#include "WindowActivation.h"
-#include "WindowLook.h"
-#include "qt_text.h"
+#include "ui/AccessKeys.h"
+#include "ui/AppIcon.h"
+#include "ui/browser/BrowserPage.h"
+#include "ui/browser/BrowserView.h"
+#include "ui/browser/FullScreen.h"
+#include "ui/MenuBarAdapter.h"
+#include "ui/MyMenuItem.h"
+#include "ui/SimpleStatusBar.h"
+#include "ui/UClientFrm.h"
+#include "ui/desktop/WindowActivation.h"
+#include "ui/common/WindowLook.h"
+#include "ui/common/qt_text.h"
 #include "zclient/core/access_keys.h"
 #include "zclient/core/descriptor.h"
 #include "zclient/core/downloads.h"

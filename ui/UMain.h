@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "DescriptorRequest.h"
-#include "FrameSizer.h"
-#include "PagePrinter.h"
+#include "ui/DescriptorRequest.h"
+#include "ui/desktop/FrameSizer.h"
+#include "ui/browser/PagePrinter.h"
 #include "zclient/core/http_fetch.h"
 #include "zclient/core/startup.h"
 

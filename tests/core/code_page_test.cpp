@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "recording_target.h"
+#include "tests/support/recording_target.h"
 #include "zclient/core/descriptor.h"
 
 namespace zclient::core {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "recording_target.h"
+#include "tests/support/recording_target.h"
 
 namespace zclient::core {
 

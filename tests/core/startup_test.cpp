@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "recording_target.h"
+#include "tests/support/recording_target.h"
 #include "zclient/core/descriptor.h"
 
 namespace zclient::core {

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "loopback_server.h"
-#include "socket_api.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/socket_api.h"
 #include "zclient/core/http_fetch.h"
 #include "zclient/core/startup.h"
 

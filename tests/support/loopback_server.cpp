@@ -1,4 +1,4 @@
-#include "loopback_server.h"
+#include "tests/support/loopback_server.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "socket_api.h"
+#include "tests/support/socket_api.h"
 
 namespace zclient::testing {
 namespace {
@@ -450,10 +450,7 @@ LoopbackServer::LoopbackServer(Handler handler) : state_(std::make_unique<State>
     state_->handler = std::move(handler);
     state_->listener = Socket(net::stream());
     if (!state_->listener.valid()) throwErrno("socket");
-#ifndef _WIN32
-    // On Windows SO_REUSEADDR would let another program take the port too.
-    net::setIntOption(state_->listener.fd(), SOL_SOCKET, SO_REUSEADDR, 1);
-#endif
+    net::allowQuickRebind(state_->listener.fd());
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

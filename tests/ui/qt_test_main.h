@@ -2,22 +2,13 @@
 
 #include <QApplication>
 #include <QTest>
-#ifdef Q_OS_LINUX
-#include <unistd.h>
-#endif
 
 namespace zclient::testing {
 
 // Chromium refuses its sandbox as root on Linux: only the tests turn it off
-// then, and say so.
-inline void allowEngineAsRoot() {
-#ifdef Q_OS_LINUX
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        qInfo("running as root: browser sandbox disabled for the tests");
-    }
-#endif
-}
+// then, and say so. Each platform has a file of its own
+// (engine_as_root_posix.cpp, engine_as_root_windows.cpp).
+void allowEngineAsRoot();
 
 }  // namespace zclient::testing
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "loopback_server.h"
+#include "tests/support/loopback_server.h"
 
 namespace zclient::testing {
 

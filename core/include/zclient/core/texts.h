@@ -21,6 +21,11 @@ inline constexpr std::string_view kOpenExternalText =
     "Bu adres bilgisayarinizdaki baska bir programla acilacak:";
 inline constexpr std::string_view kOpenExternalQuestion = "Acilsin mi?";
 
+// The page shown in place of one whose render process died again right
+// after it was reloaded; its address follows the text.
+inline constexpr std::string_view kPageFailedTitle = "Sayfa yuklenemedi";
+inline constexpr std::string_view kPageFailedText = "Sayfa beklenmedik bicimde kapandi:";
+
 inline constexpr std::string_view kMainMenuCaption = "Zelvan";
 inline constexpr std::string_view kHideCaption = "Gizle!";
 inline constexpr std::string_view kShowCaption = "Goster";

@@ -1,37 +1,17 @@
-#include "WindowManagerFrame.h"
-
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 #include <thread>
 
-#if defined(ZCLIENT_HAVE_XCB) && QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
-#include <string_view>
-#endif
+#include "ui/desktop/WindowManagerFrame.h"
+#include "ui/desktop/Xcb.h"
 
 namespace zclient::ui {
-
-#if defined(ZCLIENT_HAVE_XCB) && QT_CONFIG(xcb)
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
-xcb_atom_t atom(xcb_connection_t* c, std::string_view name) {
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 bool supportedByWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_atom_t wanted) {
-    const xcb_atom_t supported = atom(c, "_NET_SUPPORTED");
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    const xcb_atom_t supported = xcb::existingAtom(c, "_NET_SUPPORTED");
+    const xcb::Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr));
     if (!reply || reply->format != 32) return false;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
@@ -43,7 +23,7 @@ bool supportedByWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_atom_t
 }
 
 std::optional<QMargins> frameExtents(xcb_connection_t* c, xcb_window_t window, xcb_atom_t extents) {
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    const xcb::Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16) {
         return std::nullopt;
@@ -62,11 +42,11 @@ std::optional<QMargins> frameBeforeMapping(QWidget& window, std::chrono::millise
     xcb_connection_t* c = x11->connection();
     const auto id = static_cast<xcb_window_t>(window.winId());  // the native window, unmapped
 
-    const Reply<xcb_query_tree_reply_t> tree(
+    const xcb::Reply<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr));
     if (!tree) return std::nullopt;
-    const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t request = xcb::existingAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = xcb::existingAtom(c, "_NET_FRAME_EXTENTS");
     if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE ||
         !supportedByWindowManager(c, tree->root, request)) {
         return std::nullopt;
@@ -92,12 +72,15 @@ std::optional<QMargins> frameBeforeMapping(QWidget& window, std::chrono::millise
     return std::nullopt;
 }
 
-#else
-
-std::optional<QMargins> frameBeforeMapping(QWidget&, std::chrono::milliseconds) {
-    return std::nullopt;
+QMargins currentFrame(QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
 }
 
-#endif
+bool frameComesOnceShown() {
+    // An X11 window manager tells the frame once it has framed the window;
+    // on Wayland the decorations may come with the first show as well.
+    return true;
+}
 
 }  // namespace zclient::ui

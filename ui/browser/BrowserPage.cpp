@@ -1,4 +1,4 @@
-#include "BrowserPage.h"
+#include "ui/browser/BrowserPage.h"
 
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
@@ -7,8 +7,10 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 
-#include "ScriptDialogs.h"
-#include "WindowGate.h"
+#include "ui/browser/ScriptDialogs.h"
+#include "ui/browser/WindowGate.h"
+#include "ui/common/qt_text.h"
+#include "zclient/core/texts.h"
 
 namespace zclient::ui {
 namespace {
@@ -23,11 +25,13 @@ bool engineShows(const QUrl& url) {
 }
 
 QString errorPage(const QUrl& address) {
+    const QString title = fromCodePage(core::kPageFailedTitle).toHtmlEscaped();
     return QStringLiteral(
-               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Sayfa yuklenemedi</title>"
-               "</head><body style=\"font-family:sans-serif;margin:2em\"><h2>Sayfa yuklenemedi</h2>"
-               "<p>Sayfa beklenmedik bicimde kapandi:</p><p><code>%1</code></p></body></html>")
-        .arg(address.toString().toHtmlEscaped());
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+               "<body style=\"font-family:sans-serif;margin:2em\"><h2>%1</h2><p>%2</p>"
+               "<p><code>%3</code></p></body></html>")
+        .arg(title, fromCodePage(core::kPageFailedText).toHtmlEscaped(),
+             address.toString().toHtmlEscaped());
 }
 
 }  // namespace

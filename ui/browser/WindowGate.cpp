@@ -1,4 +1,4 @@
-#include "WindowGate.h"
+#include "ui/browser/WindowGate.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineSettings>

@@ -1,4 +1,4 @@
-#include "BrowserView.h"
+#include "ui/browser/BrowserView.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -6,7 +6,7 @@
 #include <QWebEnginePage>
 #include <QWheelEvent>
 
-#include "BrowserPage.h"
+#include "ui/browser/BrowserPage.h"
 #include "zclient/core/zoom.h"
 
 namespace zclient::ui {

@@ -8,6 +8,18 @@ class QWidget;
 
 namespace zclient::ui {
 
+// What the desktop knows of the frame around a top-level window. Each
+// platform has a file of its own: WindowManagerFrame_x11.cpp (X11 and
+// Wayland desktops), WindowManagerFrame_windows.cpp (Windows and macOS).
+
+// The frame as far as it is known now; none while it is not.
+QMargins currentFrame(QWidget& window);
+
+// Whether the frame may become known only after the window is first shown,
+// once the window manager has framed it. Where it does not, the frame is
+// known as soon as the native window exists, and never changes by itself.
+bool frameComesOnceShown();
+
 // The frame the window manager will put around a top-level window that is
 // not mapped yet, asked of it in advance, so that the window can be given its
 // outer size before it first appears rather than once it is framed. Known on

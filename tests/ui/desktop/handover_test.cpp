@@ -25,8 +25,8 @@
 #include <memory>
 #include <vector>
 
-#include "HandOver.h"
-#include "WindowActivation.h"
+#include "ui/desktop/HandOver.h"
+#include "ui/desktop/WindowActivation.h"
 
 using zclient::ui::currentUser;
 using zclient::ui::HandOver;

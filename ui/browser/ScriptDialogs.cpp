@@ -1,4 +1,4 @@
-#include "ScriptDialogs.h"
+#include "ui/browser/ScriptDialogs.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -14,8 +14,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "WindowLook.h"
-#include "qt_text.h"
+#include "ui/common/WindowLook.h"
+#include "ui/common/qt_text.h"
 
 namespace zclient::ui {
 namespace {

@@ -1,21 +1,16 @@
-#include "FrameSizer.h"
+#include "ui/desktop/FrameSizer.h"
 
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
-#include "WindowManagerFrame.h"
+#include "ui/desktop/WindowManagerFrame.h"
 
 namespace zclient::ui {
 
 QMargins FrameSizer::frame() const {
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-    // The system knows the frame as soon as the native window exists.
-    window_.winId();
-#endif
-    const QWindow* handle = window_.windowHandle();
-    return handle ? handle->frameMargins() : QMargins();
+    return currentFrame(window_);
 }
 
 void FrameSizer::apply(const QMargins& margins) {
@@ -67,11 +62,8 @@ void FrameSizer::beforeFirstShow() {
 }
 
 void FrameSizer::frameMayHaveChanged() {
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-    // The frame was known when the size was set: nothing comes later.
-#else
-    // An X11 window manager tells the frame once it has framed the window.
-    if (settled_ || !active_) return;
+    // Where the frame was known when the size was set, nothing comes later.
+    if (!frameComesOnceShown() || settled_ || !active_) return;
     const QMargins now = frame();
     // Not framed yet: the frame the window manager told in advance, if any,
     // stands until the real one is known.
@@ -79,7 +71,6 @@ void FrameSizer::frameMayHaveChanged() {
     if (now != applied_) apply(now);
     // Once framed, the size is the player's to change.
     settled_ = true;
-#endif
 }
 
 }  // namespace zclient::ui

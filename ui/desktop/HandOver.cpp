@@ -1,4 +1,4 @@
-#include "HandOver.h"
+#include "ui/desktop/HandOver.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -55,8 +55,11 @@ std::optional<unsigned> peerUser(qintptr descriptor) {
     if (::getpeereid(static_cast<int>(descriptor), &user, &group) != 0) return std::nullopt;
     return user;
 #else
+    // Without a way to tell the peer, nobody is trusted. Not reached today:
+    // off Unix no folder passes isPrivateFolder(), so claim() gives up
+    // before any socket is spoken to.
     Q_UNUSED(descriptor);
-    return currentUser();  // named pipes restricted to the user by the server's options
+    return std::nullopt;
 #endif
 }
 

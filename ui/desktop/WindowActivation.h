@@ -36,4 +36,9 @@ void prepareActivation(const LaunchTokens& tokens);
 // the launch's busy cursor is ended and the activation carries the launch time.
 void bringToFront(QWidget& window, const LaunchTokens& tokens);
 
+// The part of bringToFront that differs by platform, in a file of its own
+// (WindowActivation_x11.cpp, WindowActivation_windows.cpp): what the window
+// does with the desktop's tokens once it is raised.
+void passLaunchLeave(QWidget& window, const LaunchTokens& tokens);
+
 }  // namespace zclient::ui

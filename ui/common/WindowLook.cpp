@@ -1,4 +1,4 @@
-#include "WindowLook.h"
+#include "ui/common/WindowLook.h"
 
 #include <QFont>
 #include <QWidget>

@@ -9,12 +9,12 @@
 #include <QWheelEvent>
 #include <memory>
 
-#include "BrowserView.h"
-#include "MyMenuItem.h"
-#include "UClientFrm.h"
-#include "UMain.h"
-#include "qt_test_main.h"
-#include "site.h"
+#include "ui/browser/BrowserView.h"
+#include "ui/MyMenuItem.h"
+#include "ui/UClientFrm.h"
+#include "ui/UMain.h"
+#include "tests/ui/qt_test_main.h"
+#include "tests/ui/site.h"
 
 using zclient::testing::Site;
 using zclient::ui::BrowserView;

@@ -24,13 +24,13 @@
 #include <csignal>
 #include <memory>
 
-#include "BrowserStorage.h"
-#include "MyMenuItem.h"
-#include "SimpleStatusBar.h"
-#include "UClientFrm.h"
-#include "UMain.h"
-#include "qt_test_main.h"
-#include "site.h"
+#include "ui/browser/BrowserStorage.h"
+#include "ui/MyMenuItem.h"
+#include "ui/SimpleStatusBar.h"
+#include "ui/UClientFrm.h"
+#include "ui/UMain.h"
+#include "tests/ui/qt_test_main.h"
+#include "tests/ui/site.h"
 
 using zclient::testing::Reply;
 using zclient::testing::Site;

@@ -1,4 +1,4 @@
-#include "PagePrinter.h"
+#include "ui/browser/PagePrinter.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

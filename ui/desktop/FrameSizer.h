@@ -12,9 +12,10 @@ class QWidget;
 namespace zclient::ui {
 
 // Gives a top-level window the outer size it was asked for, frame included,
-// fitted to the available area of its screen (core decides how). The window
-// manager tells the frame only once it has framed the window, so a size
-// asked for before then is applied again as soon as the frame is known.
+// fitted to the available area of its screen (core decides how). Where the
+// window manager tells the frame only once it has framed the window (X11,
+// Wayland), a size asked for before then is applied again as soon as the
+// frame is known.
 class FrameSizer {
 public:
     enum class Missing {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "WindowActivation.h"
+#include "ui/desktop/WindowActivation.h"
 
 class QLockFile;
 class QThread;

@@ -1,4 +1,4 @@
-#include "BrowserStorage.h"
+#include "ui/browser/BrowserStorage.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,12 +4,12 @@
 
 namespace zclient::ui {
 
-// A window's browser with the keys and menu players know from the old
-// browser control: F5 and Ctrl+R reload, Ctrl with the wheel, plus, minus
-// and 0 zooms the window's page (per window, for as long as the window
-// lasts), Alt+Left and Alt+Right go back and forward. Its context menu offers
-// only what the client lets happen. It tells its page when the player clicks
-// or presses a key in it.
+// A window's browser with the keys players reach for in any browser: F5 and
+// Ctrl+R reload a page that stalled, Ctrl with the wheel, plus, minus and 0
+// zooms the window's page (per window, for as long as the window lasts) so
+// the table fits a small screen, Alt+Left and Alt+Right go back and forward.
+// Its context menu offers only what the client lets happen. It tells its
+// page when the player clicks or presses a key in it.
 class BrowserView : public QWebEngineView {
     Q_OBJECT
 public:

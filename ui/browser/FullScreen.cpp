@@ -1,4 +1,4 @@
-#include "FullScreen.h"
+#include "ui/browser/FullScreen.h"
 
 #include <QShortcut>
 #include <QWebEnginePage>

@@ -1,0 +1,10 @@
+#include "ui/desktop/WindowActivation.h"
+
+namespace zclient::ui {
+
+void passLaunchLeave(QWidget&, const LaunchTokens&) {
+    // The desktop's tokens are X11's and Wayland's: raising and activating
+    // the window is all there is to do here.
+}
+
+}  // namespace zclient::ui
