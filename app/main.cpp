@@ -2,14 +2,14 @@
 #include <string>
 #include <vector>
 
-#include "ui/AppIcon.h"
-#include "ui/browser/BrowserStorage.h"
-#include "ui/DescriptorRequest.h"
 #include "app/EngineArgs.h"
-#include "ui/desktop/HandOver.h"
+#include "ui/AppIcon.h"
+#include "ui/DescriptorRequest.h"
 #include "ui/UMain.h"
-#include "ui/desktop/WindowActivation.h"
+#include "ui/browser/BrowserStorage.h"
 #include "ui/common/qt_text.h"
+#include "ui/desktop/HandOver.h"
+#include "ui/desktop/WindowActivation.h"
 #include "zclient/core/texts.h"
 
 int main(int argc, char* argv[]) {

@@ -8,9 +8,9 @@
 
 #include "ui/browser/BrowserView.h"
 #include "ui/browser/FullScreen.h"
-#include "ui/desktop/FreedMemory.h"
 #include "ui/common/WindowLook.h"
 #include "ui/common/qt_text.h"
+#include "ui/desktop/FreedMemory.h"
 #include "zclient/core/texts.h"
 
 namespace zclient::ui {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "ui/browser/BrowserPage.h"
-#include "ui/desktop/FrameSizer.h"
 #include "ui/browser/PagePrinter.h"
+#include "ui/desktop/FrameSizer.h"
 
 class QWebEngineProfile;
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ui/DescriptorRequest.h"
-#include "ui/desktop/FrameSizer.h"
 #include "ui/browser/PagePrinter.h"
+#include "ui/desktop/FrameSizer.h"
 #include "zclient/core/http_fetch.h"
 #include "zclient/core/startup.h"
 

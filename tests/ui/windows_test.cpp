@@ -16,13 +16,13 @@
 #include <memory>
 #include <mutex>
 
+#include "tests/ui/qt_test_main.h"
+#include "tests/ui/site.h"
 #include "ui/DescriptorRequest.h"
 #include "ui/MyMenuItem.h"
 #include "ui/SimpleStatusBar.h"
 #include "ui/UClientFrm.h"
 #include "ui/UMain.h"
-#include "tests/ui/qt_test_main.h"
-#include "tests/ui/site.h"
 
 using zclient::testing::kDescriptorPath;
 using zclient::testing::Reply;

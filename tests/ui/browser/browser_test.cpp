@@ -24,13 +24,13 @@
 #include <csignal>
 #include <memory>
 
-#include "ui/browser/BrowserStorage.h"
+#include "tests/ui/qt_test_main.h"
+#include "tests/ui/site.h"
 #include "ui/MyMenuItem.h"
 #include "ui/SimpleStatusBar.h"
 #include "ui/UClientFrm.h"
 #include "ui/UMain.h"
-#include "tests/ui/qt_test_main.h"
-#include "tests/ui/site.h"
+#include "ui/browser/BrowserStorage.h"
 
 using zclient::testing::Reply;
 using zclient::testing::Site;
@@ -808,8 +808,8 @@ private slots:
         // may open a window on its own again. The test waits rather than the
         // page, so that a slow machine cannot reorder the steps.
         QTest::qWait(11000);
-        mainPage(*w)->runJavaScript(QStringLiteral(
-            "document.title = window.open('/child.html') ? 'acti' : 'acmadi'"));
+        mainPage(*w)->runJavaScript(
+            QStringLiteral("document.title = window.open('/child.html') ? 'acti' : 'acmadi'"));
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - acti"));
         QTRY_COMPARE(w->popups().size(), std::size_t{5});
     }

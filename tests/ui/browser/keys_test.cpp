@@ -9,12 +9,12 @@
 #include <QWheelEvent>
 #include <memory>
 
-#include "ui/browser/BrowserView.h"
+#include "tests/ui/qt_test_main.h"
+#include "tests/ui/site.h"
 #include "ui/MyMenuItem.h"
 #include "ui/UClientFrm.h"
 #include "ui/UMain.h"
-#include "tests/ui/qt_test_main.h"
-#include "tests/ui/site.h"
+#include "ui/browser/BrowserView.h"
 
 using zclient::testing::Site;
 using zclient::ui::BrowserView;
