@@ -151,8 +151,9 @@ def parse_port(text: str) -> int:
 
 
 def main(argv=None) -> int:
-    parser = argparse.ArgumentParser(description="Demo descriptor server for the Zelvan Okey client "
-                                                 "(listens on %s only)." % HOST)
+    parser = argparse.ArgumentParser(
+        description="Demo descriptor server for the Zelvan Okey client (listens on %s only)."
+        % HOST)
     parser.add_argument("--port", type=parse_port, default=DEFAULT_PORT,
                         help="port to listen on (default %d; 0 picks a free one)" % DEFAULT_PORT)
     args = parser.parse_args(argv)
@@ -161,7 +162,8 @@ def main(argv=None) -> int:
         server = DemoServer(args.port)
     except OSError as error:
         if error.errno == errno.EADDRINUSE:
-            print("demo_server: port %d on %s is already in use" % (args.port, HOST), file=sys.stderr)
+            print("demo_server: port %d on %s is already in use" % (args.port, HOST),
+                  file=sys.stderr)
         else:
             print("demo_server: cannot listen on %s:%d: %s" % (HOST, args.port, error.strerror),
                   file=sys.stderr)

@@ -1,10 +1,11 @@
 """Harness for the end-to-end tests of the real client.
 
 Each test script gets its own X server (Xvfb) with icewm on it, a window
-manager with a system tray. Each case gets a fresh descriptor and page server
-on 127.0.0.1 and a fresh client process with its own home folder, driven the
-way a player drives it: keys through xdotool, clicks on the tray icon, the
-window manager's close box. Every wait polls against a deadline.
+manager with a system tray (xsession.py). Each case gets a fresh descriptor
+and page server on 127.0.0.1 and a fresh client process with its own home
+folder, driven the way a player drives it: keys through xdotool, clicks on the
+tray icon, the window manager's close box. Every wait polls against a
+deadline.
 
 Environment (set by CTest):
   ZCLIENT_E2E_BINARY  the client built against http://127.0.0.1:<port>
@@ -15,13 +16,10 @@ Only the standard library is used.
 """
 
 import contextlib
-import ctypes
-import ctypes.util
 import functools
 import http.server
 import os
 import re
-import select
 import shutil
 import signal
 import socket
@@ -32,38 +30,28 @@ import threading
 import time
 import unittest
 
+from xsession import (SCREEN, START_TIMEOUT, TOOL_TIMEOUT, WAIT_TIMEOUT, Display, Window,
+                      XSessionError, wait_until)
+from xsession import stop_process as _kill
+
+# What the test scripts take from here.
+__all__ = [
+    "APP_TITLE", "BASE", "BINARY", "OUTPUT", "PORT", "SCREEN", "START_TIMEOUT", "TOOL_TIMEOUT",
+    "WAIT_TIMEOUT", "Client", "Display", "E2ECase", "HarnessError", "Log", "Reply", "Request",
+    "Server", "Window", "nothing_listens", "page", "stays", "wait_until",
+]
+
 BINARY = os.environ.get("ZCLIENT_E2E_BINARY", "")
 OUTPUT = os.environ.get("ZCLIENT_E2E_OUTPUT") or os.path.join(
     tempfile.gettempdir(), "zclient-e2e-output")
 PORT = int(os.environ.get("ZCLIENT_E2E_PORT", "18765"))
 BASE = "http://127.0.0.1:%d" % PORT
 
-SCREEN = (1600, 1000)
 APP_TITLE = "Zelvan Okey"
 
-# Generous deadlines: a slow machine makes a case slower, never flaky.
-START_TIMEOUT = 30.0
-WAIT_TIMEOUT = 20.0
-TOOL_TIMEOUT = 15.0
-POLL = 0.05
-
-
-class HarnessError(AssertionError):
-    """A wait ran out or a tool failed: reported as the case's failure."""
-
-
-def wait_until(predicate, what, timeout=WAIT_TIMEOUT, interval=POLL):
-    """Polls predicate until it returns a true value, which is returned."""
-    deadline = time.monotonic() + timeout
-    last = None
-    while True:
-        last = predicate()
-        if last:
-            return last
-        if time.monotonic() >= deadline:
-            raise HarnessError("timed out after %.1f s waiting for %s (last: %r)"
-                               % (timeout, what, last))
-        time.sleep(interval)
+# A wait ran out or a tool failed: reported as the case's failure. The X
+# session's own waits and tools raise the same.
+HarnessError = XSessionError
 
 
 def stays(predicate, what, duration, interval=0.1):
@@ -73,28 +61,6 @@ def stays(predicate, what, duration, interval=0.1):
         if not predicate():
             raise HarnessError("%s stopped holding" % what)
         time.sleep(interval)
-
-
-def _kill(proc, grace=3.0, group=False):
-    """Ends a process the harness started: TERM, then KILL after grace."""
-    if proc is None:
-        return
-    if proc.poll() is None:
-        try:
-            proc.send_signal(signal.SIGTERM)
-            proc.wait(timeout=grace)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait(timeout=grace)
-        except ProcessLookupError:
-            pass
-    if group:
-        # The process led a session of its own (start_new_session): helpers it
-        # left behind carry its PID as their group id.
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except (ProcessLookupError, PermissionError):
-            pass
 
 
 class Log:
@@ -115,304 +81,6 @@ class Log:
     def close(self):
         with self._lock:
             self._file.close()
-
-
-# --------------------------------------------------------------------------
-# X server and window manager
-
-
-class _Xlib:
-    """The one query xprop cannot make: who owns a selection."""
-
-    def __init__(self):
-        name = ctypes.util.find_library("X11")
-        if not name:
-            raise HarnessError("libX11 not found")
-        lib = ctypes.CDLL(name)
-        lib.XOpenDisplay.restype = ctypes.c_void_p
-        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        lib.XInternAtom.restype = ctypes.c_ulong
-        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        lib.XGetSelectionOwner.restype = ctypes.c_ulong
-        lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self._lib = lib
-
-    def selection_owner(self, display, selection):
-        lib = self._lib
-        dpy = lib.XOpenDisplay(display.encode())
-        if not dpy:
-            return 0
-        try:
-            atom = lib.XInternAtom(dpy, selection.encode(), 0)
-            return lib.XGetSelectionOwner(dpy, atom)
-        finally:
-            lib.XCloseDisplay(dpy)
-
-
-class Display:
-    """Xvfb on a free display number with icewm and its tray on it."""
-
-    def __init__(self, workdir, log, screen=SCREEN):
-        self.workdir = workdir
-        self.log = log
-        self.screen = screen
-        self.name = None
-        self.xvfb = None
-        self.wm = None
-        self._xvfb_err = None
-        self._wm_err = None
-
-    def env(self, extra=None):
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
-        env["DISPLAY"] = self.name
-        if extra:
-            env.update(extra)
-        return env
-
-    TOOLS = ("Xvfb", "icewm", "xdotool", "xprop", "xwininfo", "wmctrl", "import")
-
-    def start(self):
-        missing = [tool for tool in self.TOOLS if not shutil.which(tool)]
-        if missing:
-            raise HarnessError("missing tools: %s (scripts/install-deps installs them)"
-                               % ", ".join(missing))
-        read_fd, write_fd = os.pipe()
-        self._xvfb_err = open(os.path.join(self.workdir, "xvfb.log"), "w")
-        try:
-            self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                 "%dx%dx24" % self.screen, "-nolisten", "tcp", "-noreset"],
-                pass_fds=(write_fd,), stdin=subprocess.DEVNULL,
-                stdout=self._xvfb_err, stderr=subprocess.STDOUT, start_new_session=True)
-        finally:
-            os.close(write_fd)
-        try:
-            number = b""
-            deadline = time.monotonic() + START_TIMEOUT
-            while not number.endswith(b"\n"):
-                left = deadline - time.monotonic()
-                ready, _, _ = select.select([read_fd], [], [], max(left, 0))
-                if not ready:
-                    raise HarnessError("Xvfb did not report its display number")
-                chunk = os.read(read_fd, 16)
-                if not chunk:
-                    raise HarnessError("Xvfb exited before reporting its display "
-                                       "(see xvfb.log)")
-                number += chunk
-        finally:
-            os.close(read_fd)
-        self.name = ":" + number.decode().strip()
-        self.log("Xvfb pid %d on %s" % (self.xvfb.pid, self.name))
-
-        home = os.path.join(self.workdir, "wm-home")
-        os.makedirs(home, exist_ok=True)
-        self._wm_err = open(os.path.join(self.workdir, "icewm.log"), "w")
-        self.wm = subprocess.Popen(
-            ["icewm"], env=self.env({"HOME": home}), stdin=subprocess.DEVNULL,
-            stdout=self._wm_err, stderr=subprocess.STDOUT, start_new_session=True)
-        self.log("icewm pid %d" % self.wm.pid)
-        xlib = _Xlib()
-
-        def ready():
-            if self.wm.poll() is not None:
-                raise HarnessError("icewm exited with %s" % self.wm.returncode)
-            check = self.xprop_root("_NET_SUPPORTING_WM_CHECK")
-            if "window id" not in check:
-                return False
-            return xlib.selection_owner(self.name, "_NET_SYSTEM_TRAY_S0") != 0
-
-        wait_until(ready, "icewm and its tray", timeout=START_TIMEOUT)
-        self.log("icewm is up with a tray")
-        return self
-
-    def stop(self):
-        _kill(self.wm, group=True)
-        _kill(self.xvfb, group=True)
-        for f in (self._wm_err, self._xvfb_err):
-            if f:
-                f.close()
-
-    # -- tools -------------------------------------------------------------
-
-    def run(self, *args, check=True, timeout=TOOL_TIMEOUT):
-        try:
-            done = subprocess.run(list(args), env=self.env(), capture_output=True,
-                                  text=True, timeout=timeout, stdin=subprocess.DEVNULL)
-        except subprocess.TimeoutExpired:
-            raise HarnessError("%s did not finish in %.0f s" % (args[0], timeout))
-        if check and done.returncode != 0:
-            raise HarnessError("%s failed (%d): %s" % (" ".join(args), done.returncode,
-                                                       done.stderr.strip()))
-        return done
-
-    def xprop_root(self, prop):
-        return self.run("xprop", "-root", prop, check=False).stdout
-
-    def client_list(self):
-        """The windows the window manager lists (its taskbar shows these)."""
-        text = self.xprop_root("_NET_CLIENT_LIST")
-        return {int(h, 16) for h in re.findall(r"0x[0-9a-fA-F]+", text)}
-
-    def work_area(self):
-        """(x, y, width, height) the window manager leaves to windows."""
-        found = re.search(r"= (\d+), (\d+), (\d+), (\d+)", self.xprop_root("_NET_WORKAREA"))
-        return tuple(int(n) for n in found.groups()) if found else None
-
-    def active_window(self):
-        text = self.xprop_root("_NET_ACTIVE_WINDOW")
-        found = re.search(r"0x[0-9a-fA-F]+", text)
-        return int(found.group(0), 16) if found else 0
-
-    def tray_icons(self):
-        """Every icon in icewm's tray, whichever process it belongs to."""
-        done = self.run("xwininfo", "-root", "-tree", check=False)
-        icons = []
-        embedder = child = None  # indentation of an embedder and of its children
-        for line in done.stdout.splitlines():
-            found = re.match(r"(\s*)(0x[0-9a-f]+) (.*)", line)
-            if not found:
-                continue
-            depth = len(found.group(1))
-            if embedder is not None and depth <= embedder:
-                embedder = child = None
-            if '"YXTrayEmbedder"' in found.group(3):
-                embedder = depth
-            elif embedder is not None and child in (None, depth):
-                child = depth
-                icons.append(Window(self, int(found.group(2), 16)))
-        return [w for w in icons if w.mapped()]
-
-    @staticmethod
-    def server_time():
-        """The X server's clock now, as a launcher stamps a startup id:
-        Xvfb counts milliseconds of the monotonic clock."""
-        return int(time.monotonic() * 1000) & 0xFFFFFFFF
-
-    def screenshot(self, path):
-        self.run("import", "-window", "root", path, check=False, timeout=30)
-
-    def key(self, *keys):
-        self.run("xdotool", "key", "--clearmodifiers", *keys)
-
-
-# --------------------------------------------------------------------------
-# Windows
-
-
-class Window:
-    """What the X server and the window manager say about one window."""
-
-    def __init__(self, display, wid):
-        self.display = display
-        self.id = wid
-
-    def __repr__(self):
-        return "<window 0x%x %r>" % (self.id, self.title(default="?"))
-
-    def __eq__(self, other):
-        return isinstance(other, Window) and other.id == self.id
-
-    def __hash__(self):
-        return self.id
-
-    def title(self, default=None):
-        done = self.display.run("xdotool", "getwindowname", str(self.id), check=False)
-        if done.returncode != 0:
-            if default is not None:
-                return default
-            raise HarnessError("window 0x%x is gone" % self.id)
-        return done.stdout.rstrip("\n")
-
-    def _info(self):
-        done = self.display.run("xwininfo", "-id", str(self.id), check=False)
-        if done.returncode != 0:
-            return None
-        text = done.stdout
-
-        def number(label):
-            return int(re.search(label + r":\s+(-?\d+)", text).group(1))
-
-        return {
-            "x": number("Absolute upper-left X"),
-            "y": number("Absolute upper-left Y"),
-            "width": number("Width"),
-            "height": number("Height"),
-            "mapped": "IsViewable" in text,
-            "override": "Override Redirect State: yes" in text,
-        }
-
-    def props(self):
-        done = self.display.run("xprop", "-id", str(self.id), "_NET_WM_WINDOW_TYPE",
-                                "_NET_FRAME_EXTENTS", "WM_TRANSIENT_FOR", check=False)
-        return done.stdout if done.returncode == 0 else ""
-
-    def types(self):
-        found = re.search(r"_NET_WM_WINDOW_TYPE\(ATOM\) = (.*)", self.props())
-        return [t.strip() for t in found.group(1).split(",")] if found else []
-
-    def mapped(self):
-        info = self._info()
-        return bool(info and info["mapped"])
-
-    def override_redirect(self):
-        info = self._info()
-        return bool(info and info["override"])
-
-    def frame_extents(self):
-        found = re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)",
-                          self.props())
-        return tuple(int(n) for n in found.groups()) if found else None
-
-    def outer_geometry(self):
-        """(x, y, width, height) of the frame: the window plus icewm's border."""
-        info = self._info()
-        extents = self.frame_extents()
-        if not info or not info["mapped"] or extents is None:
-            return None
-        left, right, top, bottom = extents
-        return (info["x"] - left, info["y"] - top,
-                info["width"] + left + right, info["height"] + top + bottom)
-
-    def parent(self):
-        """The parent's name, or "(root)" for a top-level window."""
-        text = self.display.run("xwininfo", "-tree", "-id", str(self.id),
-                                check=False).stdout
-        found = re.search(r'Parent window id: 0x[0-9a-f]+ (.*)', text)
-        if not found:
-            return ""
-        if "(the root window)" in found.group(1):
-            return "(root)"
-        name = re.match(r'"(.*)"', found.group(1))
-        return name.group(1) if name else ""
-
-    def in_client_list(self):
-        return self.id in self.display.client_list()
-
-    def activate(self):
-        """Brings the window to the front with the keyboard focus on it."""
-        def active():
-            if self.display.active_window() == self.id:
-                return True
-            self.display.run("xdotool", "windowactivate", str(self.id), check=False)
-            return False
-
-        wait_until(active, "%r to become the active window" % self)
-        # The toolkit takes the focus a moment after the window manager says so.
-        time.sleep(0.15)
-
-    def send_keys(self, *keys):
-        self.activate()
-        self.display.key(*keys)
-
-    def close_box(self):
-        """What the window manager's close box does."""
-        self.display.run("wmctrl", "-i", "-c", "0x%x" % self.id)
-
-    def click(self, button=1, x=8, y=8):
-        self.display.run("xdotool", "mousemove", "--window", str(self.id), str(x), str(y),
-                         "click", str(button))
 
 
 # --------------------------------------------------------------------------
@@ -553,8 +221,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     # sees it in the request line.
     do_POST = do_PUT = do_DELETE = do_GET
 
-    def log_message(self, format, *args):  # noqa: A002 - the base class's name
-        self.server.log("server: " + format % args)
+    def log_message(self, fmt, *args):
+        self.server.log("server: " + fmt % args)
 
 
 # --------------------------------------------------------------------------
@@ -764,6 +432,8 @@ class Client:
 
 
 _displays = {}
+# What the cases and the harness run on the display besides its own tools.
+TOOLS = ("xdotool", "xwininfo", "wmctrl", "import")
 
 
 def _script_display(module):
@@ -775,7 +445,8 @@ def _script_display(module):
         log = Log(os.path.join(script_dir, "display.log"))
         log("script %s" % os.path.basename(getattr(sys.modules[module], "__file__", "?")))
         # A script may ask for a screen of its own size (SCREEN_SIZE = (w, h)).
-        display = Display(script_dir, log, getattr(sys.modules[module], "SCREEN_SIZE", SCREEN))
+        display = Display(script_dir, log, getattr(sys.modules[module], "SCREEN_SIZE", SCREEN),
+                          tools=TOOLS)
 
         def stop():
             display.stop()

@@ -1,5 +1,5 @@
 """A game that stays awake in the tray: a page's timer keeps its rate while
-the client is hidden, as it did in the old browser control."""
+the client is hidden, so the table's clock and connection go on."""
 
 import os
 import time

@@ -242,6 +242,7 @@ class RootEvents:
         self.events = []
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
+
         # Listening once a property change of the root window comes back.
         def heard():
             display.run("xprop", "-root", "-f", "_ZCLIENT_E2E_MARK", "8s", "-set",

@@ -1,0 +1,248 @@
+"""The figures the benchmark prints: each mode's runs, medians, timeline,
+ratios against the targets and memory by kind of process; the long session;
+the summary of all modes."""
+
+import os
+import statistics
+
+from .settings import MIB, MODES, POPUP_COUNTS, SESSION_NAVIGATIONS, SESSION_POPUPS
+
+# The targets, as ratios of the client's figure to the other program's.
+TARGETS = {
+    ("startup", "other-client"): 1.0,
+    ("pss", "other-client"): 1.0,
+    ("startup", "bare-disk"): 1.05,
+    ("pss", "bare-disk"): 1.05,
+    ("startup", "bare"): 1.05,
+    ("pss", "bare"): 1.05,
+    ("startup", "chromium"): 0.75,
+    ("pss", "chromium"): 0.80,
+}
+POPUP_TARGET_MIB = 5.0
+# How much the tree may grow over the long session.
+SESSION_TARGET_BYTES = 30 * 1000 * 1000
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def fmt_s(v):
+    return "-" if v is None else f"{v:.3f} s"
+
+
+def fmt_mib(v):
+    return "-" if v is None else f"{v / MIB:.1f} MiB"
+
+
+def verdict(ratio, target):
+    if ratio is None:
+        return "-"
+    return f"{ratio:.2f}x (target <= {target:.2f}x: {'met' if ratio <= target else 'MISSED'})"
+
+
+def ratio_line(what, a, b, target):
+    ratio = a / b if a is not None and b else None
+    if ratio is None:
+        return f"  {what:<44} -"
+    mark = "met" if ratio <= target else "MISSED"
+    return f"  {what:<44} {ratio:5.2f}x   target <= {target:.2f}x   {mark}"
+
+
+def print_mode(mode, subjects, results, args):
+    """The figures of one mode; returns its medians by program."""
+    names = [s.name for s in subjects]
+    labels = {s.name: s.label for s in subjects}
+    w = 24
+
+    print()
+    print(f"=== {MODES[mode]}")
+
+    print()
+    print(f"Per run: start-up (process start to the page's load event reported), "
+          f"PSS and own pages of the process tree {args.settle:g} s after load")
+    print(f"  {'run':<5}" + "".join(f"{labels[n]:>{w + 8}}" for n in names))
+    for i in range(args.runs):
+        row = []
+        for n in names:
+            m = results[n][i]
+            if m is None:
+                row.append("failed")
+            else:
+                row.append(f"{fmt_s(m.startup)} {fmt_mib(m.memory.pss)} {fmt_mib(m.memory.own)}")
+        print(f"  {i + 1:<5}" + "".join(f"{r:>{w + 8}}" for r in row))
+
+    med = {}
+    for n in names:
+        ok = [m for m in results[n] if m is not None]
+        med[n] = {
+            "startup": median(m.startup for m in ok),
+            "descriptor": median(m.descriptor for m in ok),
+            "first_request": median(m.first_request for m in ok),
+            "page_load": median(m.page_load for m in ok),
+            "window": median(m.window for m in ok),
+            "cpu": median(m.cpu for m in ok),
+            "answered": median(m.descriptor_answered for m in ok),
+            "zygote": median(m.processes.get("zygote") for m in ok),
+            "renderer": median(m.processes.get("renderer") for m in ok),
+            "gpu": median(m.processes.get("gpu") for m in ok),
+            "pss": median(m.memory.pss for m in ok),
+            "own": median(m.memory.own for m in ok),
+            "ok": len(ok),
+        }
+
+    print()
+    print("Medians over the runs measured")
+    print(f"  {'':<44}" + "".join(f"{labels[n]:>{w}}" for n in names))
+    rows = [
+        ("start-up: process start to page loaded", "startup", fmt_s),
+        ("  timeline: descriptor request at the server", "descriptor", fmt_s),
+        ("            descriptor reply written", "answered", fmt_s),
+        ("            engine's zygote process started", "zygote", fmt_s),
+        ("            engine's GPU process started", "gpu", fmt_s),
+        ("            first renderer process started", "renderer", fmt_s),
+        ("            window listed (mapped)", "window", fmt_s),
+        ("            start page request at the server", "first_request", fmt_s),
+        ("            load event at the server", "startup", fmt_s),
+        ("  the page's own navigation-to-load time", "page_load", fmt_s),
+        ("CPU time of the tree until page loaded", "cpu", fmt_s),
+        ("PSS of the process tree, start page shown", "pss", fmt_mib),
+        ("own pages of the tree (PSS if alone)", "own", fmt_mib),
+        ("runs measured", "ok", str),
+    ]
+    for title, key, fmt in rows:
+        print(f"  {title:<44}" + "".join(f"{fmt(med[n][key]):>{w}}" for n in names))
+
+    if "client" in med:
+        print()
+        print("The client against its targets (ratios of medians)")
+        for other in ("bare-disk", "bare", "chromium", "other-client"):
+            if other not in med:
+                continue
+            lbl = labels[other]
+            print(ratio_line(f"start-up, client/{lbl}", med["client"]["startup"],
+                             med[other]["startup"], TARGETS[("startup", other)]))
+            print(ratio_line(f"memory (PSS), client/{lbl}", med["client"]["pss"],
+                             med[other]["pss"], TARGETS[("pss", other)]))
+            print(ratio_line(f"memory (own pages), client/{lbl}", med["client"]["own"],
+                             med[other]["own"], TARGETS[("pss", other)]))
+
+    if "client" in results and args.popups and mode == "first":
+        print()
+        print("Pop-up windows opened through the BLANK entry and closed (client): memory added "
+              "per pop-up, from before the first")
+        print(f"  {'':<12}{'PSS':>14}{'own pages':>14}   target")
+        runs = [m for m in results["client"] if m is not None and m.popups]
+        for count in POPUP_COUNTS:
+            pss = median(m.popups[count][0] for m in runs if count in m.popups)
+            own = median(m.popups[count][1] for m in runs if count in m.popups)
+            # Judged on own pages where they can be read: PSS moves with every
+            # other engine that starts or stops on the machine meanwhile.
+            judged = own if own is not None else pss
+            if judged is None:
+                mark = "-"
+            else:
+                mark = "met" if judged / MIB < POPUP_TARGET_MIB else "MISSED"
+            print(f"  {count:>3} pop-ups{fmt_mib(pss):>14}{fmt_mib(own):>14}   "
+                  f"< {POPUP_TARGET_MIB:g} MiB each   {mark}")
+        failed = [m.popup_error for m in results["client"] if m is not None and m.popup_error]
+        if failed:
+            print(f"  ({len(failed)} run(s) without pop-up figures: {failed[0]})")
+
+    print()
+    print("PSS by kind of process, medians: count x MiB (the client also after the "
+          f"{POPUP_COUNTS[-1]} pop-ups were closed)")
+    columns = [(labels[n], [m.memory for m in results[n] if m is not None]) for n in names]
+    if "client" in results and args.popups and mode == "first":
+        columns.append(("client, pop-ups closed",
+                        [m.popup_memory for m in results["client"] if m and m.popup_memory]))
+    kinds = sorted({k for _, mems in columns for mem in mems for k in mem.kinds})
+    print(f"  {'':<24}" + "".join(f"{h:>{w}}" for h, _ in columns))
+    for kind in kinds:
+        cells = []
+        for _, mems in columns:
+            count = median(mem.kinds.get(kind, [0, 0])[0] for mem in mems)
+            size = median(mem.kinds.get(kind, [0, 0])[1] for mem in mems)
+            cells.append("-" if not count else f"{count:g} x {size / MIB:.1f} MiB")
+        print(f"  {kind:<24}" + "".join(f"{c:>{w}}" for c in cells))
+    return med
+
+
+def print_summary(subjects, medians, loads, other_engines):
+    labels = {s.name: s.label for s in subjects}
+    names = [s.name for s in subjects]
+    print()
+    print("=== Summary: start-up medians (process start to the start page's load event)")
+    print(f"  {'mode':<60}" + "".join(f"{labels[n]:>16}" for n in names)
+          + "".join(f"{'client/' + labels[o]:>24}" for o in names if o != "client"))
+    for mode, med in medians.items():
+        cells = "".join(f"{fmt_ms(med.get(n, {}).get('startup')):>16}" for n in names)
+        ratios = "".join(f"{fmt_ratio(med, 'startup', o):>24}" for o in names if o != "client")
+        print(f"  {MODES[mode]:<60}{cells}{ratios}")
+    print()
+    print("=== Summary: memory medians (PSS of the tree, start page shown; own pages in brackets)")
+    print(f"  {'mode':<60}" + "".join(f"{labels[n]:>24}" for n in names)
+          + "".join(f"{'client/' + labels[o]:>24}" for o in names if o != "client"))
+    for mode, med in medians.items():
+        both = [fmt_mib(med.get(n, {}).get("pss")) + " (" + fmt_mib(med.get(n, {}).get("own")) + ")"
+                for n in names]
+        cells = "".join(f"{c:>24}" for c in both)
+        ratios = "".join(f"{fmt_ratio(med, 'pss', o):>24}" for o in names if o != "client")
+        print(f"  {MODES[mode]:<60}{cells}{ratios}")
+    print()
+    print(f"Machine: {os.cpu_count()} CPUs; 1-minute load average {loads[0]:.2f} before the runs, "
+          f"{loads[1]:.2f} after. Times are wall-clock and suffer from any other work on the "
+          "machine.")
+    if other_engines:
+        print(f"Up to {other_engines} engine processes outside the benchmark ran meanwhile: "
+              "they share the engine's libraries, so PSS reads low and varies; \"own pages\" "
+              "does not.")
+
+
+def fmt_ms(v):
+    return "-" if v is None else f"{v * 1000:.0f} ms"
+
+
+def fmt_ratio(med, key, other):
+    a = med.get("client", {}).get(key)
+    b = med.get(other, {}).get(key)
+    return "-" if a is None or not b else f"{a / b:.2f}x"
+
+
+def print_session(m):
+    print()
+    print(f"=== Long session, condensed (client): {SESSION_NAVIGATIONS} navigations in the main "
+          f"window, then {SESSION_POPUPS} pop-ups opened and closed")
+    if m is None or m.session is None:
+        print("  not measured" + (f": {m.popup_error}" if m and m.popup_error else ""))
+        return
+    before, navigated, after = m.session
+    # Judged on own pages where they can be read: the tree's PSS moves with
+    # every other engine that starts or stops on the machine meanwhile (even
+    # the idle zygotes' PSS changes then).
+    judged = "own" if before.own is not None and after.own is not None else "pss"
+    for key, what, a, b in (("pss", "PSS of the tree", before.pss, after.pss),
+                            ("own", "own pages of the tree", before.own, after.own)):
+        if a is None or b is None:
+            print(f"  {what:<24} -")
+            continue
+        grown = b - a
+        if key != judged:
+            mark = "(not judged)"
+        else:
+            mark = "met" if grown < SESSION_TARGET_BYTES else "MISSED"
+        print(f"  {what:<24} before {fmt_mib(a):>12}, after {fmt_mib(b):>12}, grown "
+              f"{grown / 1e6:+.1f} MB   target < {SESSION_TARGET_BYTES / 1e6:.0f} MB   {mark}")
+    if navigated.own is not None and before.own is not None:
+        print("  of which the navigations alone: own pages "
+              f"{(navigated.own - before.own) / 1e6:+.1f} MB, "
+              f"PSS {(navigated.pss - before.pss) / 1e6:+.1f} MB")
+    print("  PSS by kind of process: before -> after the navigations -> after the pop-ups")
+    kinds = sorted(set(before.kinds) | set(navigated.kinds) | set(after.kinds))
+    for kind in kinds:
+        cells = []
+        for mem in (before, navigated, after):
+            count, size = mem.kinds.get(kind, [0, 0])
+            cells.append(f"{count} x {size / MIB:.1f} MiB")
+        print(f"    {kind:<24} " + " -> ".join(cells))
