@@ -8,6 +8,7 @@
 Each lists what is wrong, file by file, and exits 1 if anything is.
 """
 
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -50,8 +51,9 @@ def check_python(files):
     sources = [str(p) for p in files if is_python(p)]
     run = subprocess.run([sys.executable, "-m", "flake8", *sources], cwd=ROOT)
     ok = run.returncode == 0
+    silenced = re.compile(r"#\s*noqa")
     for path in sources:
-        if "noqa" in Path(path).read_text(encoding="utf-8"):
+        if silenced.search(Path(path).read_text(encoding="utf-8")):
             print(f"{path}: a noqa comment: the linter is run, so the code it silences is mended")
             ok = False
     return ok
