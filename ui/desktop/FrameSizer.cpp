@@ -10,7 +10,11 @@
 namespace zclient::ui {
 
 QMargins FrameSizer::frame() const {
-    return currentFrame(window_);
+    // Where the system frames a window as it makes the native window, asking
+    // for the native window is enough to know the frame.
+    if (!frameComesOnceShown()) window_.winId();
+    const QWindow* handle = window_.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
 }
 
 void FrameSizer::apply(const QMargins& margins) {

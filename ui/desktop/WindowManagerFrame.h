@@ -12,9 +12,6 @@ namespace zclient::ui {
 // platform has a file of its own: WindowManagerFrame_x11.cpp (X11 and
 // Wayland desktops), WindowManagerFrame_windows.cpp (Windows and macOS).
 
-// The frame as far as it is known now; none while it is not.
-QMargins currentFrame(QWidget& window);
-
 // Whether the frame may become known only after the window is first shown,
 // once the window manager has framed it. Where it does not, the frame is
 // known as soon as the native window exists, and never changes by itself.

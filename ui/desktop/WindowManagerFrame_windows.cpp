@@ -1,24 +1,14 @@
-#include <QWidget>
-#include <QWindow>
-
 #include "ui/desktop/WindowManagerFrame.h"
 
 namespace zclient::ui {
 
-QMargins currentFrame(QWidget& window) {
-    // The system frames a window as it makes the native window: asking for
-    // the native window is enough to know the frame.
-    window.winId();
-    const QWindow* handle = window.windowHandle();
-    return handle ? handle->frameMargins() : QMargins();
-}
-
 bool frameComesOnceShown() {
+    // The system frames a window as it makes the native window.
     return false;
 }
 
 std::optional<QMargins> frameBeforeMapping(QWidget&, std::chrono::milliseconds) {
-    // currentFrame() knows it already.
+    // Known once the native window exists.
     return std::nullopt;
 }
 

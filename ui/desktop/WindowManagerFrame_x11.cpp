@@ -1,6 +1,5 @@
 #include <QGuiApplication>
 #include <QWidget>
-#include <QWindow>
 #include <thread>
 
 #include "ui/desktop/WindowManagerFrame.h"
@@ -70,11 +69,6 @@ std::optional<QMargins> frameBeforeMapping(QWidget& window, std::chrono::millise
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } while (std::chrono::steady_clock::now() < deadline);
     return std::nullopt;
-}
-
-QMargins currentFrame(QWidget& window) {
-    const QWindow* handle = window.windowHandle();
-    return handle ? handle->frameMargins() : QMargins();
 }
 
 bool frameComesOnceShown() {
