@@ -23,6 +23,7 @@
 #include "ui/SimpleStatusBar.h"
 #include "ui/UClientFrm.h"
 #include "ui/UMain.h"
+#include "ui/common/qt_text.h"
 
 using zclient::testing::kDescriptorPath;
 using zclient::testing::Reply;
@@ -255,6 +256,25 @@ private slots:
         item(menu(*w, 1), QStringLiteral("\u00C7\u0131k\u0131\u015F"))->trigger();
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Yardim"));
         QVERIFY(boxes_.empty());
+    }
+
+    // Core's UTF-8 and Qt's text meet without a code page between them: a
+    // Turkish caption, a page title and an address come back as they went.
+    void turkishTextCrossesToQtAndBackUnchanged() {
+        using zclient::ui::addressToUrl;
+        using zclient::ui::captionForTitle;
+        using zclient::ui::fromCodePage;
+        using zclient::ui::toCodePage;
+        const std::string caption = "\xC3\x87\xC4\xB1k\xC4\xB1\xC5\x9F";  // "Çıkış", UTF-8
+        QCOMPARE(fromCodePage(caption), QStringLiteral("\u00C7\u0131k\u0131\u015F"));
+        QCOMPARE(toCodePage(fromCodePage(caption)), caption);
+
+        const QString title = QStringLiteral("\u00D6d\u00FCl \u015E\u00F6leni \U0001F0A1");
+        QCOMPARE(captionForTitle(title), QStringLiteral("Zelvan Okey - ") + title);
+
+        const QUrl url = addressToUrl("http://127.0.0.1/s\xC4\xB1ra?ad=\xC4\x9E\xC3\xBCl");
+        QCOMPARE(url.path(), QStringLiteral("/s\u0131ra"));
+        QCOMPARE(url.query(QUrl::FullyDecoded), QStringLiteral("ad=\u011E\u00FCl"));
     }
 
     void aCloseConfirmedDuringAStartUpBoxEndsTheStart() {

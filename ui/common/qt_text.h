@@ -9,14 +9,16 @@
 
 namespace zclient::ui {
 
-// The client's text is single-byte text in the system code page; Qt's is
-// UTF-16. Every crossing goes through the local 8-bit encoding.
+// Core's text is UTF-8 (a Windows-1254 descriptor is decoded as it comes
+// in); Qt's is UTF-16. Every crossing is UTF-8 on every platform: the local
+// 8-bit encoding is the ANSI code page on Windows, where it would garble a
+// Turkish caption and turn the letters it lacks into "?".
 inline QString fromCodePage(std::string_view text) {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 inline std::string toCodePage(const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
