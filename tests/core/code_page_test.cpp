@@ -41,6 +41,11 @@ TEST(DescriptorText, KeepsUtf8AndReadsEverythingElseAsWindows1254) {
         {"the euro sign and quotes", "\x80 \x93x\x94", "\xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D"},
         {"bytes the code page leaves open keep their value", "\x81\x8D\x9E",
          "\xC2\x81\xC2\x8D\xC2\x9E"},
+        // The last byte of the table of 0x80-0x9F, the first after it, the last of all.
+        {"the edges of the code page's table", "\x9F\xA0\xFF", "\xC5\xB8\xC2\xA0\xC3\xBF"},
+        // A playing card, and the last code point there is.
+        {"four-byte UTF-8 up to the last lead byte stays", "\xF0\x9F\x82\xA1 \xF4\x8F\xBF\xBF",
+         "\xF0\x9F\x82\xA1 \xF4\x8F\xBF\xBF"},
         // One stray byte decides for the whole text: the valid UTF-8 before it is read as 1254 too.
         {"valid in neither: decided once for all", "\xC4\xB1 \xFD", "\xC3\x84\xC2\xB1 \xC4\xB1"},
         {"overlong UTF-8 is not UTF-8", "\xC0\xAF", "\xC3\x80\xC2\xAF"},

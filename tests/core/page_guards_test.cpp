@@ -118,6 +118,8 @@ TEST(DownloadRefusedText, NamesTheFileOnOneLine) {
     EXPECT_EQ(downloadRefusedText("kurallar.zip"), "Indirme yapilmaz: kurallar.zip");
     EXPECT_EQ(downloadRefusedText(""), "Indirme yapilmaz: ");
     EXPECT_EQ(downloadRefusedText("a\nb\rc\td.zip"), "Indirme yapilmaz: a b c d.zip");
+    // Letters beyond ASCII are bytes above 0x7F: they stay as they are.
+    EXPECT_EQ(downloadRefusedText("s\xC4\xB1ra.zip"), "Indirme yapilmaz: s\xC4\xB1ra.zip");
 }
 
 }  // namespace

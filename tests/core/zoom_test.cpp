@@ -27,6 +27,7 @@ TEST(ZoomStep, WalksTheBrowsersStepsAndStopsAtTheEnds) {
         {1.17, -1, 1.1},
         // the engine's rounding of a step is that step
         {1.1000004, 1, 1.25},
+        {1.0999996, 1, 1.25},
         {0.9999, -1, 0.9},
         {7.0, -1, 5.0},
         {0.1, 1, 0.25},
