@@ -1,5 +1,6 @@
 #include "ui/browser/BrowserView.h"
 
+#include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -12,14 +13,9 @@
 namespace zclient::ui {
 
 BrowserView::BrowserView(QWidget* parent) : QWebEngineView(parent), zoom_(core::kDefaultZoom) {
+    // Also hears of the engine's input widgets, which come with the first
+    // page and anew after the render process has gone.
     installEventFilter(this);
-    // The engine makes the widget that takes the input with the first page,
-    // and anew after its render process has gone.
-    connect(this, &QWebEngineView::loadStarted, this, [this] {
-        if (QWidget* input = focusProxy()) input->installEventFilter(this);
-    });
-    // The engine may drop the zoom when another site's page comes in.
-    connect(this, &QWebEngineView::loadFinished, this, &BrowserView::applyZoom);
 }
 
 void BrowserView::zoomBy(int steps) {
@@ -110,6 +106,14 @@ void BrowserView::run(KeyCommand command) {
     }
 }
 
+void BrowserView::follow(QObject* child) {
+    // Each widget the engine shows in the view is where the player's keys
+    // and clicks may land; a window (the context menu) is left alone. A
+    // widget filtered already keeps one filter.
+    if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow())
+        widget->installEventFilter(this);
+}
+
 bool BrowserView::eventFilter(QObject* watched, QEvent* event) {
     // The page learns when the player acted: a link may then reach the
     // desktop, a window open beyond the page's allowance.
@@ -123,6 +127,9 @@ bool BrowserView::eventFilter(QObject* watched, QEvent* event) {
             break;
     }
     switch (event->type()) {
+        case QEvent::ChildPolished:
+            if (watched == this) follow(static_cast<QChildEvent*>(event)->child());
+            break;
         case QEvent::ShortcutOverride:
             // The window's own keys come to it as key presses, before any shortcut.
             if (commandFor(*static_cast<QKeyEvent*>(event)) != KeyCommand::None) {

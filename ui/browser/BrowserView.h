@@ -32,6 +32,8 @@ private:
     static KeyCommand commandFor(const QKeyEvent& key);
     void run(KeyCommand command);
     void applyZoom();
+    // Puts this view's filter on a widget the engine has shown in it.
+    void follow(QObject* child);
 
     double zoom_;
 };

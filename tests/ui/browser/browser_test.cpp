@@ -31,6 +31,7 @@
 #include "ui/UClientFrm.h"
 #include "ui/UMain.h"
 #include "ui/browser/BrowserStorage.h"
+#include "ui/browser/BrowserView.h"
 
 using zclient::testing::Reply;
 using zclient::testing::Site;
@@ -295,6 +296,58 @@ private slots:
         QTRY_COMPARE(died.count(), 2);
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Sayfa yuklenemedi"));
         QCOMPARE(site.requests("/game.html"), std::size_t{2});
+    }
+
+    // After the reload the engine gives the window a new input widget: the
+    // player's keys and clicks count there as they did before the crash.
+    void keysAndClicksCountAfterTheRenderProcessDied() {
+        Site site;
+        site.page("/start.html", "Lobi",
+                  "<a href='mailto:oyun@example.org' style='position:fixed;left:0;top:0;"
+                  "width:50%;height:100%'>Yaz</a><button id='b' style='position:fixed;right:0;"
+                  "top:0;width:50%;height:100%' onclick=\"document.title = 'klik ' + "
+                  "!!window.open('/child.html')\">Masa</button>");
+        site.page("/child.html", "Cocuk");
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        QWebEnginePage* page = mainPage(*w);
+        QWidget* before = pageInput(*w);
+        auto* view = w->findChild<zclient::ui::BrowserView*>(QStringLiteral("WebBrowser1"));
+        view->zoomBy(1);  // not by key: a key press would count as a click for the windows below
+        QTRY_COMPARE(page->zoomFactor(), 1.1);
+        const qint64 renderer = page->renderProcessPid();
+        QVERIFY(renderer > 0);
+        ::kill(static_cast<pid_t>(renderer), SIGKILL);
+        QTRY_COMPARE(site.requests("/start.html"), std::size_t{2});
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        QTRY_VERIFY(page->renderProcessPid() > 0 && page->renderProcessPid() != renderer);
+        QTRY_VERIFY(pageInput(*w) && pageInput(*w) != before);
+        QTest::qWait(300);  // the page's layout, before the clicks land on it
+
+        // The page spends its allowance; the window the player clicks for still opens.
+        mainPage(*w)->runJavaScript(
+            QStringLiteral("for (let i = 0; i < 5; i++) window.open('/child.html')"));
+        QTRY_COMPARE(w->popups().size(), std::size_t{2});
+        QWidget* input = pageInput(*w);
+        const QPoint right(input->width() * 3 / 4, input->height() / 2);
+        QTest::mouseClick(input, Qt::LeftButton, {}, right);
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - klik true"));
+        QTRY_COMPARE(w->popups().size(), std::size_t{3});
+
+        // A link to another program asks.
+        const QPoint left(input->width() / 4, input->height() / 2);
+        QTest::mouseClick(input, Qt::LeftButton, {}, left);
+        QTRY_COMPARE(boxTexts_.size(), 1);
+        QVERIFY2(boxTexts_[0].contains(QStringLiteral("mailto:oyun@example.org")),
+                 qPrintable(boxTexts_[0]));
+
+        // The window's keys: zoom, then F5 (a reload would give the widget its filter anew).
+        QCOMPARE(page->zoomFactor(), 1.1);  // the window's zoom outlived the render process
+        QTest::keyClick(input, Qt::Key_Plus, Qt::ControlModifier);
+        QTRY_COMPARE(view->zoom(), 1.25);
+        QTRY_COMPARE(page->zoomFactor(), 1.25);
+        QTest::keyClick(input, Qt::Key_F5);
+        QTRY_COMPARE(site.requests("/start.html"), std::size_t{3});
     }
 
     void permissionRequestsAreDenied_data() {
@@ -798,9 +851,14 @@ private slots:
         clickPage(*w);
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - klik true"));
         QTRY_COMPARE(w->popups().size(), std::size_t{3});
-        mainPage(*w)->runJavaScript(QStringLiteral("document.title = 'tekrar'"));
+        // A key press is the player's act as much as a click: Space on the button.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        pageInput(*w)->setFocus();
+        mainPage(*w)->runJavaScript(
+            QStringLiteral("document.getElementById('b').focus(); document.title = 'tekrar'"));
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - tekrar"));
-        clickPage(*w);
+        QTest::keyClick(pageInput(*w), Qt::Key_Space);
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - klik true"));
         QTRY_COMPARE(w->popups().size(), std::size_t{4});
 

@@ -1,8 +1,10 @@
+#include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -117,6 +119,31 @@ private slots:
         QCOMPARE(site.requests("/start.html"), std::size_t{3});
     }
 
+    // The browser's keys are the page's window's first: a shortcut of the
+    // window on the same key fires only where the page does not have the key.
+    void theBrowsersKeysComeBeforeTheWindowsShortcuts() {
+        Site site;
+        site.page("/start.html", "Lobi");
+        auto w = onStartPage(site, "Lobi");
+        QAction shortcut(QStringLiteral("Yenile"));
+        shortcut.setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_R));
+        w->addAction(&shortcut);
+        QSignalSpy fired(&shortcut, &QAction::triggered);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+
+        auto* bar = w->findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(fired.count(), 1);
+        QCOMPARE(site.requests("/start.html"), std::size_t{1});
+
+        input(*w)->setFocus();
+        QTest::keyClick(input(*w), Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(site.requests("/start.html"), std::size_t{2});
+        QCOMPARE(fired.count(), 1);
+    }
+
     void zoomFollowsKeysAndWheelPerWindowAcrossPages() {
         Site site;
         site.page("/start.html", "Lobi", kWidthPage);
@@ -141,6 +168,11 @@ private slots:
         QTest::keyClick(keys, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
         expectZoom(1.25);
         QTest::keyClick(keys, Qt::Key_0, Qt::ControlModifier);
+        expectZoom(1.0);
+        QTest::keyClick(keys, Qt::Key_Minus, Qt::ControlModifier);
+        expectZoom(0.9);
+        // Ctrl and "+" as most layouts give it: a shifted key.
+        QTest::keyClick(keys, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
         expectZoom(1.0);
         QTest::keyClick(keys, Qt::Key_Minus, Qt::ControlModifier);
         expectZoom(0.9);

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -47,6 +48,7 @@ constexpr unsigned kNobody = 65534;
 // Helper runs of this program, as the processes the tests need.
 constexpr char kDieHolding[] = "--die-holding";  // claim, then get SIGKILLed
 constexpr char kConnectAs[] = "--connect-as";    // connect to a socket as another user
+constexpr char kRequestAs[] = "--request-as";    // ask for the window as another user
 
 int dieHolding(const QString& folder, const QString& name) {
     HandOver handOver({folder, name});
@@ -67,6 +69,27 @@ int connectAs(unsigned user, const QByteArray& path) {
     ::close(fd);
     if (rc == 0) return 1;
     return error == EACCES ? 0 : 4;
+}
+
+// What a show request sent as another user got back.
+enum RequestAnswer { Dropped = 5, Answered = 6, NoEnd = 7 };
+
+int requestAs(unsigned user, const QByteArray& path) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) return 2;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 4;
+    const char request[] = "show\n";
+    if (::write(fd, request, sizeof request - 1) != sizeof request - 1) return 4;
+    timeval patience{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    char reply[64];
+    const ssize_t got = ::read(fd, reply, sizeof reply);
+    ::close(fd);
+    if (got > 0) return Answered;
+    return got == 0 || errno == ECONNRESET ? Dropped : NoEnd;
 }
 
 QString helperProgram() {
@@ -431,6 +454,28 @@ private slots:
         QCOMPARE(claimWhileServing(where), Outcome::Shown);  // and it still answers
     }
 
+    // At the socket's name the later start speaks only to a socket itself:
+    // not through a link, even to a socket of its own user's, nor to a file.
+    void onlyASocketOfOurOwnIsSpokenTo() {
+        QLocalServer server;
+        const HandOverPlace real = place();
+        QVERIFY(server.listen(real.socketPath()));
+        const HandOverPlace linked = place();
+        QVERIFY(QFile::link(real.socketPath(), linked.socketPath()));
+        const HandOverPlace plain = place();
+        QFile file(plain.socketPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        for (const HandOverPlace& where : {linked, plain}) {
+            HandOver later(where);
+            QCOMPARE(later.claim({}), Outcome::Unavailable);
+            QVERIFY(!later.listening());
+        }
+        QVERIFY(!server.waitForNewConnection(300));
+        QVERIFY(QFileInfo(linked.socketPath()).isSymLink());
+        QVERIFY(QFileInfo(plain.socketPath()).isFile());
+    }
+
     void noPrivateFolderNoSocket() {
         QTemporaryDir dir;
         const QString open = dir.filePath(QStringLiteral("open"));
@@ -465,6 +510,24 @@ private slots:
             QVERIFY2(rc == 0, folderOpen ? "folder open, socket refused" : "folder closed");
         }
 
+        // Where the permissions would let another user's request in, the
+        // listener still drops it unheard: nothing shown, no answer.
+        Shows shows;
+        shows.serve(first);
+        QVERIFY(QFile::setPermissions(
+            where.folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        QCOMPARE(::chmod(QFile::encodeName(where.socketPath()).constData(), 0777), 0);
+        QProcess stranger;
+        stranger.start(helperProgram(), {kRequestAs, QString::number(kNobody), where.socketPath()});
+        // This thread goes on serving meanwhile, as the client's window thread would.
+        QVERIFY(QTest::qWaitFor([&] { return stranger.state() == QProcess::NotRunning; }, 30'000));
+        QFile::setPermissions(
+            where.folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(stranger.exitCode(), static_cast<int>(Dropped));
+        QCOMPARE(shows.asked.size(), size_t{0});
+        QCOMPARE(claimWhileServing(where), Outcome::Shown);  // its own user is still served
+
         const HandOverPlace foreign = place();
         QLocalServer server;
         QVERIFY(server.listen(foreign.socketPath()));
@@ -483,6 +546,8 @@ int main(int argc, char** argv) {
         return dieHolding(args[2], args[3]);
     if (args.size() == 4 && args[1] == QLatin1String(kConnectAs))
         return connectAs(args[2].toUInt(), QFile::encodeName(args[3]));
+    if (args.size() == 4 && args[1] == QLatin1String(kRequestAs))
+        return requestAs(args[2].toUInt(), QFile::encodeName(args[3]));
     HandOverTest test;
     return QTest::qExec(&test, argc, argv);
 }
