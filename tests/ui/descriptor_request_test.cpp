@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <chrono>
+#include <future>
 #include <memory>
+#include <ostream>
+#include <thread>
 
 #include "tests/ui/site.h"
 #include "ui/DescriptorRequest.h"
@@ -32,12 +36,23 @@ bool requestsReach(const Site& site, std::size_t count) {
     return true;
 }
 
+struct Wait {
+    int delayMs;
+    bool loopBusy;  // a timer and a posted call, or nothing else for the loop to do
+};
+
+void PrintTo(const Wait& wait, std::ostream* out) {
+    *out << wait.delayMs << " ms late, " << (wait.loopBusy ? "the loop busy" : "nothing else");
+}
+
 // The reply, early or late, is taken once; while it travels the event loop
-// goes on (timers, posted calls), and the worker's wake-up ends the wait.
-class TakenOnce : public testing::TestWithParam<int> {};
+// goes on (timers, posted calls), and the worker's wake-up ends the wait,
+// also when nothing else would wake the loop.
+class TakenOnce : public testing::TestWithParam<Wait> {};
 
 TEST_P(TakenOnce, WithTheLoopRunning) {
-    const int delayMs = GetParam();
+    const int delayMs = GetParam().delayMs;
+    const bool busy = GetParam().loopBusy;
     Site site;
     Reply reply = Reply::http(200, "StartURL=about:blank", "text/plain");
     reply.delay = std::chrono::milliseconds(delayMs);
@@ -50,18 +65,29 @@ TEST_P(TakenOnce, WithTheLoopRunning) {
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-    timer.start(50);
     bool posted = false;
-    QMetaObject::invokeMethod(
-        &timer, [&posted] { posted = true; }, Qt::QueuedConnection);
+    if (busy) {
+        timer.start(50);
+        QMetaObject::invokeMethod(
+            &timer, [&posted] { posted = true; }, Qt::QueuedConnection);
+    }
+    // A wait the wake-up failed to end is ended here, late, so that the
+    // test fails in seconds rather than hang.
+    QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+    std::promise<void> taken;
+    std::thread watchdog([loop, done = taken.get_future()] {
+        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) loop->wakeUp();
+    });
     QElapsedTimer clock;
     clock.start();
     const zclient::core::FetchResult first = request->take();
     const qint64 waited = clock.elapsed();
+    taken.set_value();
+    watchdog.join();
 
     ASSERT_TRUE(first.ok) << first.error;
     EXPECT_EQ(first.body, "StartURL=about:blank");
-    if (delayMs > 0) {
+    if (delayMs > 0 && busy) {
         EXPECT_TRUE(posted);
         EXPECT_GE(ticks, delayMs / 100);
     }
@@ -70,7 +96,11 @@ TEST_P(TakenOnce, WithTheLoopRunning) {
     EXPECT_EQ(site.targets(), std::vector<std::string>{"/zclient/menu.php?id=7&version=2"});
 }
 
-INSTANTIATE_TEST_SUITE_P(EarlyAndLate, TakenOnce, testing::Values(0, 300, 1500));
+// Not a timing test: a wait the wake-up does not end lasts until something
+// else happens to wake the loop, tens of seconds here.
+INSTANTIATE_TEST_SUITE_P(EarlyAndLate, TakenOnce,
+                         testing::Values(Wait{0, true}, Wait{300, true}, Wait{1500, true},
+                                         Wait{300, false}));
 
 // Dropped before its reply: the worker ends within about a second.
 TEST(Abandoned, EndsWhileTheServerIsSilent) {

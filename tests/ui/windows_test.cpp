@@ -1,3 +1,4 @@
+#include <qpa/qwindowsysteminterface.h>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,6 +36,19 @@ using zclient::ui::TfrmZClient;
 using zclient::ui::TMyMenuItem;
 
 namespace {
+
+// Counts the player's presses that reach a widget.
+class PressCounter : public QObject {
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 struct Box {
     QString title;
@@ -502,11 +516,28 @@ private slots:
             window(site, {},
                    sentEarly ? zclient::ui::startDescriptorRequest({}, site.baseUrl()) : nullptr);
 
+        // Another window of the program, which the player clicks and types
+        // in meanwhile: the window system's input waits for the reply.
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        PressCounter pressed;
+        other.installEventFilter(&pressed);
+
         int ticks = 0;
         int ticksWithWindowShown = 0;
         QTimer timer;
         connect(&timer, &QTimer::timeout, [&] {
-            ++ticks;
+            if (++ticks == 2) {
+                using Queued = QWindowSystemInterface::AsynchronousDelivery;
+                QWindow* window = other.windowHandle();
+                QWindowSystemInterface::handleKeyEvent<Queued>(window, QEvent::KeyPress, Qt::Key_A,
+                                                               Qt::NoModifier, QStringLiteral("a"));
+                QWindowSystemInterface::handleMouseEvent<Queued>(
+                    window, QPointF(10, 10), window->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                    Qt::LeftButton, QEvent::MouseButtonPress);
+            }
             if (w->isVisible() || site.requests("/start.html") > 0) ++ticksWithWindowShown;
         });
         timer.start(50);
@@ -515,11 +546,14 @@ private slots:
             w.get(), [&posted] { posted = true; }, Qt::QueuedConnection);
         w->show();
         const int ticksDuringShow = ticks;
+        const int pressesDuringShow = pressed.presses;
         timer.stop();
 
         QVERIFY(posted);
         QVERIFY2(ticksDuringShow >= 5, qPrintable(QString::number(ticksDuringShow)));
         QCOMPARE(ticksWithWindowShown, 0);
+        QCOMPARE(pressesDuringShow, 0);
+        QTRY_COMPARE(pressed.presses, 2);  // held, not lost
         QVERIFY(w->isVisible());
         QCOMPARE(w->frameGeometry().size(), QSize(600, 400));
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));

@@ -725,6 +725,32 @@ private slots:
         QCOMPARE(boxes.shown.size(), std::size_t{2});
     }
 
+    // A page whose boxes the player stopped does not hold the player with
+    // its question before leaving either.
+    void aPageWhoseBoxesWereStoppedIsLeftWithoutAsking() {
+        Site site;
+        site.page("/start.html", "Lobi",
+                  "<button style='position:fixed;inset:0;width:100%;height:100%' "
+                  "onclick=\"document.title = 'klik'\">Masa</button><script>"
+                  "onbeforeunload = (e) => { e.preventDefault(); e.returnValue = 'kal'; };"
+                  "</script>");
+        site.page("/other.html", "Diger");
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        clickPage(*w);  // a page may ask only once the player has acted in it
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - klik"));
+
+        BoxAnswerer boxes({BoxAnswerer::ok, BoxAnswerer::stopAndOk, BoxAnswerer::cancel});
+        mainPage(*w)->runJavaScript(QStringLiteral(
+            "for (let i = 0; i < 20; i++) alert('tekrar ' + i); document.title = 'durdu'"));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - durdu"));
+        QCOMPARE(boxes.shown.size(), std::size_t{2});
+
+        mainPage(*w)->load(QUrl(QString::fromStdString(site.url("/other.html"))));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Diger"));
+        QCOMPARE(boxes.shown.size(), std::size_t{2});
+    }
+
     // The box holds only its page: the close of the main window reaches its
     // confirmation, and the confirmed close ends the box's loop.
     void theCloseReachesItsConfirmationWhileABoxIsOpen() {
@@ -769,6 +795,17 @@ private slots:
         // the test still waits for the pop-up.
         QWidget* owner = nullptr;
         TForm1* closedPopup = nullptr;
+        // A box the close leaves open would hold this test inside its loop:
+        // the watchdog ends it, and the test fails in seconds, not at its time-out.
+        bool leftOpen = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, this, [&] {
+            if (QDialog* box = scriptDialog()) {
+                leftOpen = true;
+                box->reject();
+            }
+        });
         QTimer closer;
         connect(&closer, &QTimer::timeout, this, [&] {
             QDialog* box = scriptDialog();
@@ -776,10 +813,13 @@ private slots:
             owner = box->parentWidget();
             closedPopup = onlyPopup(*w);
             if (closedPopup) closedPopup->close();
+            watchdog.start(5000);
         });
         closer.start(50);
         w->show();
         QTRY_VERIFY(owner);
+        QTRY_VERIFY(!scriptDialog());
+        QVERIFY2(!leftOpen, "the box outlived its closed window");
         TForm1* popup = onlyPopup(*w);
         QVERIFY(popup);
         QCOMPARE(closedPopup, popup);
@@ -830,6 +870,26 @@ private slots:
         QTRY_COMPARE(w->popups().size(), std::size_t{2});
         QTest::qWait(1500);
         QCOMPARE(w->popups().size(), std::size_t{2});
+    }
+
+    // The window that spends the allowance is held to it from its first
+    // script on: its own window.open gets null, as its opener's would.
+    void aWindowThatSpendsTheAllowanceGetsNullToo() {
+        Site site;
+        site.page("/start.html", "Lobi",
+                  "<script>window.open('/child.html'); window.open('/child.html');</script>");
+        site.page("/child.html", "Cocuk",
+                  "<script>document.title = window.open('/grand.html') ? 'acti' : 'bos';"
+                  "</script>");
+        site.page("/grand.html", "Torun");
+        site.descriptor("StartURL={base}/start.html");
+        auto w = window(site);
+        w->show();
+        QTRY_COMPARE(w->popups().size(), std::size_t{2});
+        for (TForm1* popup : w->popups())
+            QTRY_COMPARE(popup->windowTitle(), QStringLiteral("Zelvan Okey - bos"));
+        QCOMPARE(w->popups().size(), std::size_t{2});
+        QCOMPARE(site.requests("/grand.html"), std::size_t{0});
     }
 
     // Spent or not, the allowance never holds a window the player clicked
