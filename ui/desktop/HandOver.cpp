@@ -1,25 +1,18 @@
 #include "ui/desktop/HandOver.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <map>
 #include <set>
 
-#ifdef Q_OS_UNIX
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-#endif
+#include "ui/desktop/HandOverPlatform.h"
 
 namespace zclient::ui {
 namespace {
@@ -40,59 +33,7 @@ int msLeft(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// The user at the other end of a connected socket; nullopt when it cannot be told.
-std::optional<unsigned> peerUser(qintptr descriptor) {
-#if defined(SO_PEERCRED)
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) !=
-        0)
-        return std::nullopt;
-    return credentials.uid;
-#elif defined(Q_OS_UNIX)
-    uid_t user = 0;
-    gid_t group = 0;
-    if (::getpeereid(static_cast<int>(descriptor), &user, &group) != 0) return std::nullopt;
-    return user;
-#else
-    // Without a way to tell the peer, nobody is trusted. Not reached today:
-    // off Unix no folder passes isPrivateFolder(), so claim() gives up
-    // before any socket is spoken to.
-    Q_UNUSED(descriptor);
-    return std::nullopt;
-#endif
-}
-
-bool peerIsUs(const QLocalSocket& socket) {
-    const auto user = peerUser(socket.socketDescriptor());
-    return user && *user == currentUser();
-}
-
 }  // namespace
-
-PathFacts PathFacts::of(const QString& path) {
-    PathFacts facts;
-#ifdef Q_OS_UNIX
-    struct stat info {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0) return facts;
-    facts.exists = true;
-    facts.isFolder = S_ISDIR(info.st_mode);
-    facts.isSocket = S_ISSOCK(info.st_mode);
-    facts.owner = info.st_uid;
-    facts.mode = info.st_mode & 07777;
-#else
-    Q_UNUSED(path);
-#endif
-    return facts;
-}
-
-unsigned currentUser() {
-#ifdef Q_OS_UNIX
-    return ::geteuid();
-#else
-    return 0;
-#endif
-}
 
 bool isPrivateFolder(const PathFacts& folder, unsigned user) {
     return folder.exists && folder.isFolder && folder.owner == user && (folder.mode & 0077) == 0;
@@ -100,6 +41,10 @@ bool isPrivateFolder(const PathFacts& folder, unsigned user) {
 
 bool isOwnSocket(const PathFacts& socket, unsigned user) {
     return socket.exists && socket.isSocket && socket.owner == user;
+}
+
+bool isSamePlayer(const std::optional<PeerFacts>& peer, const PeerFacts& us) {
+    return peer && *peer == us;
 }
 
 QString displaySession(const QString& platform, const QString& x11Display,
@@ -159,8 +104,7 @@ HandOverPlace HandOverPlace::forProfile(const QString& profileFolder) {
     const QString session =
         displaySession(QGuiApplication::platformName(), qEnvironmentVariable("DISPLAY"),
                        qEnvironmentVariable("WAYLAND_DISPLAY"));
-    return {QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
-            handOverName(currentUser(), profileFolder, session)};
+    return {handover::placeFolder(), handOverName(currentUser(), profileFolder, session)};
 }
 
 // The first client's end of the socket, on a thread of its own: a later start
@@ -206,7 +150,8 @@ private:
         const quint64 id = ++lastId_;
         sockets_[id] = socket;
         connect(socket, &QLocalSocket::disconnected, this, [this, id] { drop(id); });
-        if (!peerIsUs(*socket)) {
+        if (!isSamePlayer(handover::peerFacts(*socket, handover::Peer::Connected),
+                          handover::ourFacts())) {
             drop(id);
             return;
         }
@@ -278,19 +223,21 @@ HandOver::~HandOver() {
 HandOver::Outcome HandOver::claim(const LaunchTokens& tokens) {
     if (place_.folder.isEmpty() || !isPrivateFolder(PathFacts::of(place_.folder), currentUser()))
         return Outcome::Unavailable;
-    const QString path = place_.socketPath();
+    const QString path = handover::serverAddress(place_);
     const auto deadline = Clock::now() + patience_;
     auto lock = std::make_unique<QLockFile>(place_.lockPath());
     lock->setStaleLockTime(0);  // only a live process holds it
 
     for (;;) {
-        const PathFacts socketFacts = PathFacts::of(path);
+        const PathFacts socketFacts = handover::serverFacts(place_);
         if (socketFacts.exists) {
             if (!isOwnSocket(socketFacts, currentUser())) return Outcome::Unavailable;
             QLocalSocket socket;
             socket.connectToServer(path);
             if (socket.waitForConnected(std::max(msLeft(deadline), 1))) {
-                if (!peerIsUs(socket)) return Outcome::Unavailable;
+                if (!isSamePlayer(handover::peerFacts(socket, handover::Peer::Listens),
+                                  handover::ourFacts()))
+                    return Outcome::Unavailable;
                 socket.write(showRequest(tokens));
                 while (!socket.canReadLine()) {
                     if (socket.bytesAvailable() > kMaxRequest || msLeft(deadline) == 0 ||
@@ -325,7 +272,8 @@ bool HandOver::listen() {
     thread->start();
     bool ok = false;
     QMetaObject::invokeMethod(
-        listener, [listener, &ok, path = place_.socketPath()] { ok = listener->start(path); },
+        listener,
+        [listener, &ok, path = handover::serverAddress(place_)] { ok = listener->start(path); },
         Qt::BlockingQueuedConnection);
     if (!ok) {
         QMetaObject::invokeMethod(

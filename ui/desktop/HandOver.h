@@ -36,6 +36,19 @@ unsigned currentUser();
 bool isPrivateFolder(const PathFacts& folder, unsigned user);
 bool isOwnSocket(const PathFacts& socket, unsigned user);
 
+// Who is at the other end of a connection: the user, and the logon session
+// where the system has them (0 where it does not).
+struct PeerFacts {
+    unsigned user = 0;
+    unsigned session = 0;
+
+    friend bool operator==(const PeerFacts&, const PeerFacts&) = default;
+};
+
+// Only a peer of this user in this session is spoken to or heard; one that
+// cannot be told is neither.
+bool isSamePlayer(const std::optional<PeerFacts>& peer, const PeerFacts& us);
+
 // The display a client shows its windows on: a start on another display
 // brings up a client of its own there.
 QString displaySession(const QString& platform, const QString& x11Display,

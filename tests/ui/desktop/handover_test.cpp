@@ -81,8 +81,13 @@ int requestAs(unsigned user, const QByteArray& path) {
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 4;
+    // The listener may have dropped the connection already: no SIGPIPE for that.
     const char request[] = "show\n";
-    if (::write(fd, request, sizeof request - 1) != sizeof request - 1) return 4;
+    if (::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) != sizeof request - 1) {
+        const int error = errno;
+        ::close(fd);
+        return error == EPIPE || error == ECONNRESET ? Dropped : 4;
+    }
     timeval patience{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     char reply[64];
