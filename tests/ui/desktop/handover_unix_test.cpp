@@ -1,0 +1,310 @@
+// The hand-over on Unix: the socket file and its folder, between real
+// processes, and users other than the player's (as root).
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "tests/ui/desktop/handover_support.h"
+#include "ui/desktop/HandOver.h"
+#include "ui/desktop/WindowActivation.h"
+
+using zclient::ui::currentUser;
+using zclient::ui::HandOver;
+using zclient::ui::HandOverPlace;
+using zclient::ui::LaunchTokens;
+using zclient::ui::PathFacts;
+using Outcome = zclient::ui::HandOver::Outcome;
+using namespace std::chrono_literals;
+using zclient::testing::claimWhileServing;
+using zclient::testing::Shows;
+
+Q_DECLARE_METATYPE(PathFacts)
+Q_DECLARE_METATYPE(LaunchTokens)
+Q_DECLARE_METATYPE(std::optional<LaunchTokens>)
+
+namespace {
+
+constexpr unsigned kNobody = 65534;
+
+// Helper runs of this program, as the processes the tests need.
+constexpr char kDieHolding[] = "--die-holding";  // claim, then get SIGKILLed
+constexpr char kConnectAs[] = "--connect-as";    // connect to a socket as another user
+constexpr char kRequestAs[] = "--request-as";    // ask for the window as another user
+
+int dieHolding(const QString& folder, const QString& name) {
+    HandOver handOver({folder, name});
+    if (handOver.claim({}) != Outcome::First) return 2;
+    std::raise(SIGKILL);
+    return 3;
+}
+
+// 0: refused for want of permission; 1: connected; 2: could not become the user.
+int connectAs(unsigned user, const QByteArray& path) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) return 2;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    ::close(fd);
+    if (rc == 0) return 1;
+    return error == EACCES ? 0 : 4;
+}
+
+// What a show request sent as another user got back.
+enum RequestAnswer { Dropped = 5, Answered = 6, NoEnd = 7 };
+
+int requestAs(unsigned user, const QByteArray& path) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) return 2;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 4;
+    // The listener may have dropped the connection already: no SIGPIPE for that.
+    const char request[] = "show\n";
+    if (::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) != sizeof request - 1) {
+        const int error = errno;
+        ::close(fd);
+        return error == EPIPE || error == ECONNRESET ? Dropped : 4;
+    }
+    timeval patience{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    char reply[64];
+    const ssize_t got = ::read(fd, reply, sizeof reply);
+    ::close(fd);
+    if (got > 0) return Answered;
+    return got == 0 || errno == ECONNRESET ? Dropped : NoEnd;
+}
+
+QString helperProgram() {
+    return QCoreApplication::applicationFilePath();
+}
+
+// A socket file that no one listens on, as a killed process leaves it.
+void leaveDeadSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(path).constData(),
+                 sizeof address.sun_path - 1);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+}  // namespace
+
+class HandOverUnixTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder_;  // private to this user, as QTemporaryDir makes it
+    int placeCount_ = 0;
+
+    HandOverPlace place() {
+        return {folder_.path(), QStringLiteral("zclient-%1").arg(++placeCount_)};
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(folder_.isValid()); }
+
+    // The facts come from lstat: a link to a private folder is not one.
+    void linkToAPrivateFolderIsNotPrivate() {
+        QTemporaryDir dir;
+        const QString real = dir.filePath(QStringLiteral("real"));
+        const QString link = dir.filePath(QStringLiteral("link"));
+        QVERIFY(QDir().mkdir(
+            real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(QFile::link(real, link));
+        QVERIFY(zclient::ui::isPrivateFolder(PathFacts::of(real), currentUser()));
+        QVERIFY(!zclient::ui::isPrivateFolder(PathFacts::of(link), currentUser()));
+        QCOMPARE(HandOver({link, QStringLiteral("zclient")}).claim({}), Outcome::Unavailable);
+        QVERIFY(!QFile::exists(real + QStringLiteral("/zclient")));
+    }
+
+    // The first start listens on a socket that only its user may open.
+    void firstStartListensPrivately() {
+        const HandOverPlace where = place();
+        HandOver first(where);
+        QCOMPARE(first.claim({}), Outcome::First);
+        QVERIFY(first.listening());
+        const PathFacts socket = PathFacts::of(where.socketPath());
+        QVERIFY(zclient::ui::isOwnSocket(socket, currentUser()));
+        QCOMPARE(socket.mode & 0077, 0u);
+        QVERIFY(QFile::exists(where.lockPath()));
+    }
+
+    // A client whose window does not respond is not waited for beyond the
+    // patience: the later start goes on alone.
+    void silentFirstClientIsGivenUp() {
+        struct Case {
+            const char* name;
+            bool listens;
+        };
+        for (const Case& c :
+             {Case{"listens, never answers", true}, Case{"holds the lock, never listens", false}}) {
+            const HandOverPlace where = place();
+            QLockFile lock(where.lockPath());
+            QVERIFY(lock.tryLock(0));
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (c.listens) {
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::strncpy(address.sun_path, QFile::encodeName(where.socketPath()).constData(),
+                             sizeof address.sun_path - 1);
+                QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+                QCOMPARE(::listen(fd, 4), 0);
+            }
+            HandOver later(where, 300ms);
+            const auto began = std::chrono::steady_clock::now();
+            QVERIFY2(later.claim({}) == Outcome::NoAnswer, c.name);
+            // Not a timing test: only that it did not hang.
+            QVERIFY2(std::chrono::steady_clock::now() - began < 20s, c.name);
+            QVERIFY2(!later.listening(), c.name);
+            ::close(fd);
+        }
+    }
+
+    // A socket and lock left by a client killed with SIGKILL do not stop the
+    // next start: it takes them over, and the one after hands over to it.
+    void killedClientsSocketIsTakenOver() {
+        const HandOverPlace where = place();
+        QProcess dying;
+        dying.start(helperProgram(), {kDieHolding, where.folder, where.name});
+        QVERIFY(dying.waitForFinished(30'000));
+        QCOMPARE(dying.exitStatus(), QProcess::CrashExit);
+        QVERIFY(zclient::ui::isOwnSocket(PathFacts::of(where.socketPath()), currentUser()));
+        QVERIFY(QFile::exists(where.lockPath()));
+
+        HandOver next(where);
+        QCOMPARE(next.claim({}), Outcome::First);
+        QCOMPARE(claimWhileServing(where), Outcome::FirstStarting);
+
+        // A dead socket without its lock, as a full disk or a cleaner may leave it.
+        const HandOverPlace bare = place();
+        leaveDeadSocket(bare.socketPath());
+        HandOver again(bare);
+        QCOMPARE(again.claim({}), Outcome::First);
+    }
+
+    // At the socket's name the later start speaks only to a socket itself:
+    // not through a link, even to a socket of its own user's, nor to a file.
+    void onlyASocketOfOurOwnIsSpokenTo() {
+        QLocalServer server;
+        const HandOverPlace real = place();
+        QVERIFY(server.listen(real.socketPath()));
+        const HandOverPlace linked = place();
+        QVERIFY(QFile::link(real.socketPath(), linked.socketPath()));
+        const HandOverPlace plain = place();
+        QFile file(plain.socketPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        for (const HandOverPlace& where : {linked, plain}) {
+            HandOver later(where);
+            QCOMPARE(later.claim({}), Outcome::Unavailable);
+            QVERIFY(!later.listening());
+        }
+        QVERIFY(!server.waitForNewConnection(300));
+        QVERIFY(QFileInfo(linked.socketPath()).isSymLink());
+        QVERIFY(QFileInfo(plain.socketPath()).isFile());
+    }
+
+    void noPrivateFolderNoSocket() {
+        QTemporaryDir dir;
+        const QString open = dir.filePath(QStringLiteral("open"));
+        QVERIFY(QDir().mkdir(open));
+        QVERIFY(QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                QFileDevice::ExeOther));
+        for (const QString& folder : {open, dir.filePath(QStringLiteral("missing")), QString()}) {
+            HandOver handOver({folder, QStringLiteral("zclient")});
+            QCOMPARE(handOver.claim({}), Outcome::Unavailable);
+            QVERIFY(!handOver.listening());
+        }
+        QVERIFY(QDir(open).isEmpty());
+    }
+
+    // Another user can open neither the folder nor, where it may enter the
+    // folder, the socket itself; and a socket of another user's is not spoken to.
+    void anotherUserIsNeverReached() {
+        if (currentUser() != 0) QSKIP("needs root to act as another user");
+        const HandOverPlace where = place();
+        HandOver first(where);
+        QCOMPARE(first.claim({}), Outcome::First);
+        for (const bool folderOpen : {false, true}) {
+            QFile::Permissions mode =
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+            if (folderOpen) mode |= QFileDevice::ExeGroup | QFileDevice::ExeOther;
+            QVERIFY(QFile::setPermissions(where.folder, mode));
+            const int rc = QProcess::execute(
+                helperProgram(), {kConnectAs, QString::number(kNobody), where.socketPath()});
+            QFile::setPermissions(where.folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner);
+            QVERIFY2(rc == 0, folderOpen ? "folder open, socket refused" : "folder closed");
+        }
+
+        // Where the permissions would let another user's request in, the
+        // listener still drops it unheard: nothing shown, no answer.
+        Shows shows;
+        shows.serve(first);
+        QVERIFY(QFile::setPermissions(
+            where.folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        QCOMPARE(::chmod(QFile::encodeName(where.socketPath()).constData(), 0777), 0);
+        QProcess stranger;
+        stranger.start(helperProgram(), {kRequestAs, QString::number(kNobody), where.socketPath()});
+        // This thread goes on serving meanwhile, as the client's window thread would.
+        QVERIFY(QTest::qWaitFor([&] { return stranger.state() == QProcess::NotRunning; }, 30'000));
+        QFile::setPermissions(
+            where.folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(stranger.exitCode(), static_cast<int>(Dropped));
+        QCOMPARE(shows.asked.size(), size_t{0});
+        QCOMPARE(claimWhileServing(where), Outcome::Shown);  // its own user is still served
+
+        const HandOverPlace foreign = place();
+        QLocalServer server;
+        QVERIFY(server.listen(foreign.socketPath()));
+        QCOMPARE(::lchown(QFile::encodeName(foreign.socketPath()).constData(), kNobody, kNobody),
+                 0);
+        HandOver later(foreign);
+        QCOMPARE(later.claim({}), Outcome::Unavailable);
+        QVERIFY(!server.waitForNewConnection(300));
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 4 && args[1] == QLatin1String(kDieHolding))
+        return dieHolding(args[2], args[3]);
+    if (args.size() == 4 && args[1] == QLatin1String(kConnectAs))
+        return connectAs(args[2].toUInt(), QFile::encodeName(args[3]));
+    if (args.size() == 4 && args[1] == QLatin1String(kRequestAs))
+        return requestAs(args[2].toUInt(), QFile::encodeName(args[3]));
+    HandOverUnixTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "handover_unix_test.moc"
