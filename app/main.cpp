@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(qtArgc, qtArgv.data());
-    const QString title = zclient::ui::fromCodePage(zclient::core::kAppTitle);
+    const QString title = zclient::ui::fromCoreText(zclient::core::kAppTitle);
     QApplication::setApplicationName(title);
     QGuiApplication::setDesktopFileName(QStringLiteral(ZCLIENT_APP_ID));
     QApplication::setWindowIcon(zclient::ui::appIcon());

@@ -17,7 +17,7 @@ void refreshAccessKeys(QWidget& list) {
     const std::vector<std::string> texts = core::withAccessKeys(captions);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (entries[i]->isSeparator()) continue;
-        const QString text = fromCodePage(texts[static_cast<std::size_t>(i)]);
+        const QString text = fromCoreText(texts[static_cast<std::size_t>(i)]);
         if (entries[i]->text() != text) entries[i]->setText(text);
     }
 }

@@ -18,7 +18,7 @@ std::string captionOf(const QAction& entry) {
         const QByteArray bytes = caption.toByteArray();
         return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     }
-    return toCodePage(entry.text());
+    return toCoreText(entry.text());
 }
 
 void setCaption(QAction& entry, const std::string& caption) {
@@ -27,7 +27,7 @@ void setCaption(QAction& entry, const std::string& caption) {
     const bool separator = caption == core::kSeparatorCaption;
     entry.setSeparator(separator);
     // Menus draw a separator's text as a section title: a separator has none.
-    entry.setText(separator ? QString() : fromCodePage(caption));
+    entry.setText(separator ? QString() : fromCoreText(caption));
 }
 
 }  // namespace zclient::ui

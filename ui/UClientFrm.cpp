@@ -21,7 +21,7 @@ TForm1::TForm1(QWebEngineProfile& profile, QWidget* owner)
       page_(new BrowserPage(profile, WebBrowser1)),
       sizer_(*this, FrameSizer::Missing::KeepOwn, FrameSizer::Place::ItSelf) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(fromCodePage(core::kAppTitle));
+    setWindowTitle(fromCoreText(core::kAppTitle));
     applyWindowLook(*this);
     move(194, 132);
     resize(696, 480);

@@ -59,7 +59,7 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
       JvTrayIcon1(new QSystemTrayIcon(this)),
       sizer_(*this, FrameSizer::Missing::ScreenShare, FrameSizer::Place::ByWindowManager) {
     setObjectName(QStringLiteral("frmZClient"));
-    setWindowTitle(fromCodePage(core::kAppTitle));
+    setWindowTitle(fromCoreText(core::kAppTitle));
     applyWindowLook(*this);
 
     // The engine starts its work as soon as the view has a page, well before
@@ -183,7 +183,7 @@ void TfrmZClient::showConnectionError() {
 
 void TfrmZClient::UpdateGUI(std::string_view descriptor) {
     MenuBarAdapter target(*this, *MainMenu1);
-    const core::CaptionMatcher matcher(core::isFarEastLocale(toCodePage(QLocale::system().name())));
+    const core::CaptionMatcher matcher(core::isFarEastLocale(toCoreText(QLocale::system().name())));
     const core::ApplyResult result = core::applyDescriptor(descriptor, target, matcher);
     for (QWidget* list : target.takeChangedLists()) refreshAccessKeys(*list);
     if (!result.ok()) {
@@ -249,7 +249,7 @@ void TfrmZClient::WebBrowser1TitleChange(const QString& text) {
 
 void TfrmZClient::WebBrowser1ProgressChange(int progress, int progressMax) {
     if (const auto text = core::progressText(progress, progressMax)) {
-        StatusBar1->setSimpleText(fromCodePage(*text));
+        StatusBar1->setSimpleText(fromCoreText(*text));
     }
 }
 
@@ -308,7 +308,7 @@ void TfrmZClient::showRefusedDownload(QWebEngineDownloadRequest* download) {
     // The profile refuses every download; the player learns of it here, on
     // the main window's status bar, pop-ups having none of their own.
     StatusBar1->setSimpleText(
-        fromCodePage(core::downloadRefusedText(toCodePage(download->suggestedFileName()))));
+        fromCoreText(core::downloadRefusedText(toCoreText(download->suggestedFileName()))));
 }
 
 void TfrmZClient::restore() {
@@ -336,7 +336,7 @@ void TfrmZClient::askToOpenExternal(const QUrl& url) {
         // Encoded, so that the player reads exactly what would be opened.
         QString shown = url.toString(QUrl::FullyEncoded);
         if (shown.size() > kMaxShownAddress) shown = shown.left(kMaxShownAddress) + "...";
-        const std::string text = std::string(core::kOpenExternalText) + "\n\n" + toCodePage(shown) +
+        const std::string text = std::string(core::kOpenExternalText) + "\n\n" + toCoreText(shown) +
                                  "\n\n" + std::string(core::kOpenExternalQuestion);
         const int answer = showMessageBox(QMessageBox::Question, core::kAppTitle, text,
                                           QMessageBox::Yes | QMessageBox::No);
@@ -349,7 +349,7 @@ int TfrmZClient::showMessageBox(QMessageBox::Icon icon, std::string_view caption
                                 std::string_view text, QMessageBox::StandardButtons buttons) {
     // Until the window is on the screen a box of its own stands alone.
     QWidget* owner = startupDone_ && isVisible() ? this : nullptr;
-    QMessageBox box(icon, fromCodePage(caption), fromCodePage(text), buttons, owner);
+    QMessageBox box(icon, fromCoreText(caption), fromCoreText(text), buttons, owner);
     box.setTextFormat(Qt::PlainText);
     if (buttons & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
     // A question that could start another program is answered no unless said otherwise.

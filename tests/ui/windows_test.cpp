@@ -277,11 +277,11 @@ private slots:
     void turkishTextCrossesToQtAndBackUnchanged() {
         using zclient::ui::addressToUrl;
         using zclient::ui::captionForTitle;
-        using zclient::ui::fromCodePage;
-        using zclient::ui::toCodePage;
+        using zclient::ui::fromCoreText;
+        using zclient::ui::toCoreText;
         const std::string caption = "\xC3\x87\xC4\xB1k\xC4\xB1\xC5\x9F";  // "Çıkış", UTF-8
-        QCOMPARE(fromCodePage(caption), QStringLiteral("\u00C7\u0131k\u0131\u015F"));
-        QCOMPARE(toCodePage(fromCodePage(caption)), caption);
+        QCOMPARE(fromCoreText(caption), QStringLiteral("\u00C7\u0131k\u0131\u015F"));
+        QCOMPARE(toCoreText(fromCoreText(caption)), caption);
 
         const QString title = QStringLiteral("\u00D6d\u00FCl \u015E\u00F6leni \U0001F0A1");
         QCOMPARE(captionForTitle(title), QStringLiteral("Zelvan Okey - ") + title);

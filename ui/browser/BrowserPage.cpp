@@ -25,12 +25,12 @@ bool engineShows(const QUrl& url) {
 }
 
 QString errorPage(const QUrl& address) {
-    const QString title = fromCodePage(core::kPageFailedTitle).toHtmlEscaped();
+    const QString title = fromCoreText(core::kPageFailedTitle).toHtmlEscaped();
     return QStringLiteral(
                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
                "<body style=\"font-family:sans-serif;margin:2em\"><h2>%1</h2><p>%2</p>"
                "<p><code>%3</code></p></body></html>")
-        .arg(title, fromCodePage(core::kPageFailedText).toHtmlEscaped(),
+        .arg(title, fromCoreText(core::kPageFailedText).toHtmlEscaped(),
              address.toString().toHtmlEscaped());
 }
 

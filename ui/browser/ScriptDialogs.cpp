@@ -90,11 +90,11 @@ bool ScriptDialogs::run(Kind kind, const QUrl& origin, const QString& text, QStr
     const QPointer<QDialog> dialog = new QDialog(view ? view->window() : nullptr, Qt::Dialog);
     dialog->setObjectName(QStringLiteral("ScriptDialog"));
     dialog->setWindowTitle(
-        fromCodePage(core::dialogCaption(toCodePage(origin.host(QUrl::FullyEncoded)))));
+        fromCoreText(core::dialogCaption(toCoreText(origin.host(QUrl::FullyEncoded)))));
     applyWindowLook(*dialog);
 
     auto* layout = new QVBoxLayout(dialog);
-    auto* message = new QLabel(kind == Kind::Leave ? fromCodePage(core::kLeavePageText) : text);
+    auto* message = new QLabel(kind == Kind::Leave ? fromCoreText(core::kLeavePageText) : text);
     message->setObjectName(QStringLiteral("text"));
     message->setTextFormat(Qt::PlainText);  // a page's text, never markup
     message->setWordWrap(true);
@@ -108,7 +108,7 @@ bool ScriptDialogs::run(Kind kind, const QUrl& origin, const QString& text, QStr
     }
     QCheckBox* stop = nullptr;
     if (box == core::ScriptDialogPolicy::Box::WithStopChoice) {
-        stop = new QCheckBox(fromCodePage(core::kStopBoxesText));
+        stop = new QCheckBox(fromCoreText(core::kStopBoxesText));
         stop->setObjectName(QStringLiteral("stopBoxes"));
         layout->addWidget(stop);
     }
