@@ -238,6 +238,7 @@ HandOver::Outcome HandOver::claim(const LaunchTokens& tokens) {
                 if (!isSamePlayer(handover::peerFacts(socket, handover::Peer::Listens),
                                   handover::ourFacts()))
                     return Outcome::Unavailable;
+                handover::letPeerComeForward(socket);
                 socket.write(showRequest(tokens));
                 while (!socket.canReadLine()) {
                     if (socket.bytesAvailable() > kMaxRequest || msLeft(deadline) == 0 ||

@@ -31,4 +31,9 @@ std::optional<PeerFacts> peerFacts(const QLocalSocket& socket, Peer peer);
 // This process's user and session, as peerFacts() reports them.
 PeerFacts ourFacts();
 
+// Lets the running client, at the other end of `socket`, take the front when
+// it comes back. A later start is the one the player just launched; where the
+// system lets only that one come forward (Windows), it hands that right on.
+void letPeerComeForward(const QLocalSocket& socket);
+
 }  // namespace zclient::ui::handover

@@ -74,5 +74,9 @@ PeerFacts ourFacts() {
     return {currentUser(), 0};
 }
 
+void letPeerComeForward(const QLocalSocket&) {
+    // The desktop's launch token, sent with the request, does this here.
+}
+
 }  // namespace handover
 }  // namespace zclient::ui

@@ -156,6 +156,15 @@ std::optional<PeerFacts> peerFacts(const QLocalSocket& socket, Peer peer) {
     return PeerFacts{user, static_cast<unsigned>(them->session)};
 }
 
+void letPeerComeForward(const QLocalSocket& socket) {
+    // Windows gives the front only to the process the player started last,
+    // and to those it allows.
+    ULONG processId = 0;
+    if (::GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(socket.socketDescriptor()),
+                                      &processId))
+        ::AllowSetForegroundWindow(processId);
+}
+
 PeerFacts ourFacts() {
     const auto us = ourIdentity();
     return {currentUser(), us ? static_cast<unsigned>(us->session) : 0u};
