@@ -11,8 +11,12 @@
 #include "ui/desktop/HandOver.h"
 #include "ui/desktop/WindowActivation.h"
 #include "zclient/core/texts.h"
+#include "zclient/core/user_locale.h"
 
 int main(int argc, char* argv[]) {
+    // Before anything compares captions: Qt takes the user's locale on Unix
+    // only, and Windows' C runtime folds no letter beyond A-Z without it.
+    zclient::core::takeUserLocale();
     // The first argument is the player's client id whatever it looks like, so
     // Qt is given none of them: "-style" or "-platform" is an id like any other.
     // Qt gets only the engine's own switches.

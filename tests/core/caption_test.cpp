@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
+
+#include "zclient/core/user_locale.h"
 
 namespace zclient::core {
 namespace {
@@ -155,6 +158,51 @@ TEST(CaptionMatcher, AsciiCaseHoldsUnderTurkishRules) {
         {"GIZLE!", "Gizle!", false, true},
         {"OYUNLARIMIZ", "oyunlarimiz", false, true},
         {"\xC3\x87IKI\xC5\x9E", "\xC3\xA7iki\xC5\x9F", false, true},  // ÇIKIŞ, çikiş
+    };
+    expectMatches(std::begin(cases), std::end(cases));
+}
+
+// What the program does first. ctest names a Turkish desktop in the
+// environment (tests/core/CMakeLists.txt), which is where glibc and Wine
+// take the user's locale from; Windows itself takes the user's settings.
+TEST(CaptionMatcher, FoldsTurkishLettersInTheUserLocaleTheProgramTakes) {
+    bool named = false;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        named = named || (value != nullptr && *value != '\0');
+    }
+    if (!named) GTEST_SKIP() << "the environment names no locale";
+    const ScopedLocale putBack("C");
+    if (!takeUserLocale()) GTEST_SKIP() << "the user's locale is not installed";
+    const MatchCase cases[] = {
+        {"Menu \xC3\x96"
+         "D\xC3\x9C"
+         "L",
+         "menu \xC3\xB6"
+         "d\xC3\xBC"
+         "l",
+         false, true},  // ÖDÜL, ödül
+        {"\xC3\x87"
+         "A\xC4\x9E",
+         "\xC3\xA7"
+         "a\xC4\x9F",
+         false, true},  // ÇAĞ, çağ
+        {"\xC5\x9E"
+         "EKER",
+         "\xC5\x9F"
+         "eker",
+         false, true},  // ŞEKER, şeker
+        {"\xC3\x9C"
+         "\xC3\x87",
+         "\xC3\xBC"
+         "\xC3\xA7",
+         false, true},  // ÜÇ, üç
+        {"\xC3\x87IKI\xC5\x9E", "\xC3\xA7iki\xC5\x9F", false,
+         true},  // ÇIKIŞ, çikiş: ASCII I stays i
+        {"\xC3\x96"
+         "D\xC3\x9C"
+         "L",
+         "ODUL", false, false},  // ÖDÜL, ODUL
     };
     expectMatches(std::begin(cases), std::end(cases));
 }
