@@ -8,7 +8,11 @@ It listens on 127.0.0.1 only and serves
 
 and 404 for everything else. Every request is logged to stderr in one line.
 
-    demo_server.py [--port N]        (default 8765; 0 picks a free port)
+    demo_server.py [--port N] [--start PAGE]
+
+--port: default 8765; 0 picks a free port. --start: the page of demo/pages
+the descriptor names as the start page (default lobby.html; welcome.html is
+titled in Turkish letters, for the checks of the caption).
 
 The first line on stdout is "PORT <n>", the port actually listened on, so a
 script that asked for port 0 can read it. SIGTERM and SIGINT stop the server
@@ -37,7 +41,7 @@ CONTENT_TYPES = {
 }
 
 
-def build_descriptor(base: str) -> str:
+def build_descriptor(base: str, start: str = "lobby.html") -> str:
     """The demo descriptor for a server reachable at `base` (no trailing slash).
 
     The client inserts every item at the top of its menu, so each menu's items
@@ -46,7 +50,7 @@ def build_descriptor(base: str) -> str:
     """
     page = base + PAGES_PREFIX
     lines = [
-        "StartURL=" + page + "lobby.html",
+        "StartURL=" + page + start,
         "AppWidth=1100,AppHeight=760",
         # Oyun, as it shows: Kurallar, Lobi, ---, Skorlar, Profil
         "Menu=Oyun",
@@ -132,11 +136,11 @@ class DemoHandler(BaseHTTPRequestHandler):
 class DemoServer(ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, port: int):
+    def __init__(self, port: int, start: str = "lobby.html"):
         super().__init__((HOST, port), DemoHandler)
         self.port = self.server_address[1]
         base = "http://%s:%d" % (HOST, self.port)
-        self.descriptor = build_descriptor(base).encode("ascii")
+        self.descriptor = build_descriptor(base, start).encode("ascii")
         self.pages = load_pages(PAGES_DIR)
 
 
@@ -156,10 +160,14 @@ def main(argv=None) -> int:
         % HOST)
     parser.add_argument("--port", type=parse_port, default=DEFAULT_PORT,
                         help="port to listen on (default %d; 0 picks a free one)" % DEFAULT_PORT)
+    parser.add_argument("--start", default="lobby.html",
+                        help="the page of demo/pages to start on (default lobby.html)")
     args = parser.parse_args(argv)
+    if args.start not in load_pages(PAGES_DIR):
+        parser.error("no page %r in %s" % (args.start, PAGES_DIR))
 
     try:
-        server = DemoServer(args.port)
+        server = DemoServer(args.port, args.start)
     except OSError as error:
         if error.errno == errno.EADDRINUSE:
             print("demo_server: port %d on %s is already in use" % (args.port, HOST),

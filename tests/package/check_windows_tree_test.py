@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""The installed tree's check (check-windows-tree.py) on trees made here.
+
+    check_windows_tree_test.py PROGRAM.exe [WINE_DLL_DIR]
+
+PROGRAM.exe is a Windows program of the wine build, standing in for
+zclient.exe; Wine's own DLLs are real Windows DLLs and stand in for the C++
+runtime, libcurl and the system folder. The tree is laid out as Qt's deploy
+script and the installer leave it; each case then breaks one part of it.
+"""
+
+import importlib.util
+import shutil
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+spec = importlib.util.spec_from_file_location("check_windows_tree",
+                                              HERE / "check-windows-tree.py")
+check = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(check)
+
+PROGRAM = None
+WINE_DLLS = Path("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows")
+
+
+class TreeCheck(unittest.TestCase):
+    def setUp(self):
+        self.root = Path(tempfile.mkdtemp(prefix="windows-tree-"))
+        self.addCleanup(shutil.rmtree, self.root)
+        self.system = self.root.parent / (self.root.name + "-system32")
+        self.system.mkdir()
+        self.addCleanup(shutil.rmtree, self.system)
+        for name in ("kernel32.dll", "msvcrt.dll", "ntdll.dll", "ucrtbase.dll", "ws2_32.dll"):
+            shutil.copy(WINE_DLLS / name, self.system / name)
+        bin_dir = self.root / "bin"
+        bin_dir.mkdir()
+        shutil.copy(PROGRAM, bin_dir / "zclient.exe")
+        shutil.copy(PROGRAM, bin_dir / "QtWebEngineProcess.exe")
+        (bin_dir / "qt.conf").write_text("[Paths]\nPrefix = ..\n", encoding="utf-8")
+        for name in ("msvcp140.dll", "vcruntime140.dll", "vcruntime140_1.dll"):
+            shutil.copy(WINE_DLLS / name, bin_dir / name)
+        # Any DLL will do for libcurl's: it is found by name.
+        shutil.copy(WINE_DLLS / "msvcrt.dll", bin_dir / "libcurl.dll")
+        self.touch("resources/qtwebengine_resources.pak", "resources/icudtl.dat",
+                   "translations/qtwebengine_locales/en-US.pak",
+                   "translations/qtwebengine_locales/tr.pak")
+        shutil.copy(WINE_DLLS / "msvcrt.dll", self.place("plugins/platforms/qwindows.dll"))
+
+    def place(self, relative):
+        path = self.root / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        return path
+
+    def touch(self, *relatives):
+        for relative in relatives:
+            self.place(relative).write_bytes(b"")
+
+    def problems(self):
+        return check.check_tree(self.root, "bin", self.system)
+
+    def test_the_tree_as_installed_passes(self):
+        self.assertEqual(self.problems(), [])
+
+    def test_each_missing_part_is_named(self):
+        cases = [
+            ("bin/QtWebEngineProcess.exe", "the WebEngine process missing"),
+            ("resources/qtwebengine_resources.pak", "the WebEngine resources missing"),
+            ("resources/icudtl.dat", "the WebEngine resources missing"),
+            ("translations/qtwebengine_locales/tr.pak", "the WebEngine locales missing"),
+            ("plugins/platforms/qwindows.dll", "the Windows platform plugin missing"),
+            ("bin/msvcp140.dll", "the Visual C++ runtime missing"),
+            ("bin/vcruntime140.dll", "imports vcruntime140.dll, which is not beside it"),
+            ("bin/vcruntime140_1.dll", "the Visual C++ runtime missing"),
+            ("bin/libcurl.dll", "libcurl missing"),
+            ("bin/qt.conf", "no qt.conf beside"),
+        ]
+        for relative, message in cases:
+            with self.subTest(relative):
+                saved = self.root / relative
+                data = saved.read_bytes()
+                saved.unlink()
+                try:
+                    problems = self.problems()
+                    self.assertTrue(any(message in p for p in problems), problems)
+                finally:
+                    saved.write_bytes(data)
+
+    def test_the_process_where_windeployqt_leaves_it_fails(self):
+        (self.root / "bin/QtWebEngineProcess.exe").rename(self.root / "QtWebEngineProcess.exe")
+        problems = self.problems()
+        self.assertTrue(any("where the engine does not look" in p for p in problems), problems)
+        self.assertTrue(any("the WebEngine process missing" in p for p in problems), problems)
+
+    def test_places_follow_qt_conf(self):
+        # Resources moved with qt.conf's Data: still found; not moved: missing.
+        (self.root / "bin/qt.conf").write_text("[Paths]\nPrefix = ..\nData = data\n",
+                                               encoding="utf-8")
+        self.assertTrue(any("resources missing" in p for p in self.problems()))
+        (self.root / "resources").rename(self.place("data/resources"))
+        self.assertEqual(self.problems(), [])
+
+    def test_an_import_found_nowhere_is_named(self):
+        (self.system / "msvcrt.dll").unlink()
+        problems = self.problems()
+        self.assertTrue(any("imports msvcrt.dll, found neither" in p for p in problems), problems)
+
+
+if __name__ == "__main__":
+    PROGRAM = Path(sys.argv[1])
+    if len(sys.argv) > 2:
+        WINE_DLLS = Path(sys.argv[2])
+    unittest.main(argv=sys.argv[:1])
