@@ -1,0 +1,100 @@
+<#
+Starts the demo server (demo/demo_server.py) on the loopback, then the
+installed client, which was built for that server, and checks what a player
+sees first: the start page loaded and the caption reading
+"Zelvan Okey - <the page's title>" as the server sent it, Turkish letters
+and all. Saves a screenshot of the screen either way. Run by
+.github/workflows/windows.yml with PowerShell 7.
+
+    run-installed-windows.ps1 -Program <zclient.exe> -Screenshot <png>
+                              [-Port 8765] [-StartPageName welcome.html]
+#>
+param(
+    [Parameter(Mandatory)] [string] $Program,
+    [Parameter(Mandatory)] [string] $Screenshot,
+    [int] $Port = 8765,
+    [string] $StartPageName = 'welcome.html',
+    [int] $TimeoutSeconds = 120
+)
+$ErrorActionPreference = 'Stop'
+Set-StrictMode -Version Latest
+# .NET resolves relative paths against its own current folder, not PowerShell's.
+$Screenshot = [IO.Path]::GetFullPath((Join-Path (Get-Location) $Screenshot))
+
+$demo = Join-Path $PSScriptRoot '../../demo/demo_server.py'
+$serverOut = Join-Path ([IO.Path]::GetTempPath()) 'zclient-demo-server.out'
+$serverLog = Join-Path ([IO.Path]::GetTempPath()) 'zclient-demo-server.log'
+$server = Start-Process -FilePath python -PassThru -NoNewWindow `
+    -ArgumentList $demo, '--port', $Port, '--start', $StartPageName `
+    -RedirectStandardOutput $serverOut -RedirectStandardError $serverLog
+$serverDeadline = (Get-Date).AddSeconds(30)
+while (-not ((Test-Path $serverOut) -and (Select-String -Quiet -Path $serverOut -Pattern '^PORT '))) {
+    if ($server.HasExited -or (Get-Date) -gt $serverDeadline) {
+        throw "the demo server did not start: $(Get-Content -Raw $serverLog)"
+    }
+    Start-Sleep -Milliseconds 200
+}
+$StartPage = "http://127.0.0.1:$Port/pages/$StartPageName"
+
+# The title as served: the page's bytes read as the UTF-8 they are.
+$page = Invoke-WebRequest -Uri $StartPage -UseBasicParsing
+$html = [System.Text.Encoding]::UTF8.GetString($page.RawContentStream.ToArray())
+if ($html -notmatch '<title>([^<]*)</title>') { throw "no title in $StartPage" }
+$served = $Matches[1]
+if ($served -notmatch '[^\u0000-\u007F]') {
+    throw "the start page's title '$served' has no letter beyond ASCII: it would prove nothing"
+}
+$expected = "Zelvan Okey - $served"
+
+function Save-Screen([string] $path) {
+    Add-Type -AssemblyName System.Windows.Forms, System.Drawing
+    $bounds = [System.Windows.Forms.Screen]::PrimaryScreen.Bounds
+    $bitmap = New-Object System.Drawing.Bitmap $bounds.Width, $bounds.Height
+    $graphics = [System.Drawing.Graphics]::FromImage($bitmap)
+    $graphics.CopyFromScreen($bounds.Location, [System.Drawing.Point]::Empty, $bounds.Size)
+    $bitmap.Save($path, [System.Drawing.Imaging.ImageFormat]::Png)
+    $graphics.Dispose()
+    $bitmap.Dispose()
+}
+
+$client = Start-Process -FilePath $Program -PassThru
+$caption = ''
+$deadline = (Get-Date).AddSeconds($TimeoutSeconds)
+try {
+    while ((Get-Date) -lt $deadline) {
+        Start-Sleep -Milliseconds 500
+        $client.Refresh()
+        if ($client.HasExited) {
+            throw "zclient.exe ended (exit code $($client.ExitCode)) before its caption read '$expected'"
+        }
+        $caption = $client.MainWindowTitle
+        if ($caption -ceq $expected) { break }
+    }
+    # Let the page paint before the picture is taken.
+    Start-Sleep -Seconds 2
+    Save-Screen $Screenshot
+} finally {
+    if (-not $client.HasExited) { Stop-Process -Id $client.Id -Force }
+    Stop-Process -Id $server.Id -Force -ErrorAction SilentlyContinue
+    $server.WaitForExit()
+}
+
+$failures = @()
+if ($caption -cne $expected) {
+    $failures += "the caption reads '$caption', not '$expected'"
+}
+# The client asked for the descriptor, then for the start page it named.
+$log = Get-Content -Raw -Encoding utf8 $serverLog
+$path = ([Uri] $StartPage).AbsolutePath
+foreach ($request in @('GET /zclient/menu.php?id=-1&version=2 ', "GET $path ")) {
+    if (-not $log.Contains("`"$request" + 'HTTP/1.1" 200')) {
+        $failures += "the server never answered '$request' with 200"
+    }
+}
+if ($failures) {
+    $failures | ForEach-Object { Write-Host "run-installed-windows: $_" }
+    Write-Host "--- the server's log"
+    Write-Host $log
+    exit 1
+}
+Write-Host "run-installed-windows: the start page loaded; the caption reads '$caption'"
