@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "zclient/core/user_locale.h"
@@ -12,10 +13,16 @@ namespace zclient::core {
 namespace {
 
 // Switches the C library's locale for one test and puts the old one back.
+// The first of the names that the C library knows is taken: glibc's names
+// come first, then the Windows runtime's own for the same locale.
 class ScopedLocale {
 public:
-    explicit ScopedLocale(const char* name) : saved_(std::setlocale(LC_ALL, nullptr)) {
-        active_ = std::setlocale(LC_ALL, name) != nullptr;
+    explicit ScopedLocale(std::initializer_list<const char*> names)
+        : saved_(std::setlocale(LC_ALL, nullptr)) {
+        for (const char* name : names) {
+            active_ = std::setlocale(LC_ALL, name) != nullptr;
+            if (active_) break;
+        }
     }
     ~ScopedLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
     ScopedLocale(const ScopedLocale&) = delete;
@@ -117,7 +124,7 @@ TEST(CaptionMatcher, IgnoresMarkersAndAsciiCase) {
 }
 
 TEST(CaptionMatcher, FollowsTheLocaleBeyondAscii) {
-    ScopedLocale locale("C.UTF-8");
+    ScopedLocale locale({"C.UTF-8", "English_United States.1252"});
     if (!locale.active()) GTEST_SKIP() << "no C.UTF-8 locale";
     const MatchCase cases[] = {
         {"\xC3\x87"
@@ -152,7 +159,7 @@ TEST(CaptionMatcher, FollowsTheLocaleBeyondAscii) {
 
 // Turkish lowers "I" to a dotless i; ASCII letters must still match their other case.
 TEST(CaptionMatcher, AsciiCaseHoldsUnderTurkishRules) {
-    ScopedLocale locale("tr_TR.UTF-8");
+    ScopedLocale locale({"tr_TR.UTF-8", "Turkish_Turkey.1254"});
     if (!locale.active()) GTEST_SKIP() << "no tr_TR.UTF-8 locale";
     const MatchCase cases[] = {
         {"GIZLE!", "Gizle!", false, true},
@@ -172,7 +179,7 @@ TEST(CaptionMatcher, FoldsTurkishLettersInTheUserLocaleTheProgramTakes) {
         named = named || (value != nullptr && *value != '\0');
     }
     if (!named) GTEST_SKIP() << "the environment names no locale";
-    const ScopedLocale putBack("C");
+    const ScopedLocale putBack({"C"});
     if (!takeUserLocale()) GTEST_SKIP() << "the user's locale is not installed";
     const MatchCase cases[] = {
         {"Menu \xC3\x96"
