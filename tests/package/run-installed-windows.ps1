@@ -3,7 +3,8 @@ Starts the demo server (demo/demo_server.py) on the loopback, then the
 installed client, which was built for that server, and checks what a player
 sees first: the start page loaded and the caption reading
 "Zelvan Okey - <the page's title>" as the server sent it, Turkish letters
-and all. Saves a screenshot of the screen either way. Run by
+and all; then that a second start hands over to it, ends and brings the
+minimized window back, without a request of its own. Saves a screenshot of the screen either way. Run by
 .github/workflows/windows.yml with PowerShell 7.
 
     run-installed-windows.ps1 -Program <zclient.exe> -Screenshot <png>
@@ -57,8 +58,14 @@ function Save-Screen([string] $path) {
     $bitmap.Dispose()
 }
 
+Add-Type -Namespace ZClientCheck -Name Window -MemberDefinition @'
+[DllImport("user32.dll")] public static extern bool ShowWindow(IntPtr window, int command);
+[DllImport("user32.dll")] public static extern bool IsIconic(IntPtr window);
+'@
+
 $client = Start-Process -FilePath $Program -PassThru
 $caption = ''
+$secondStart = 'not tried'
 $deadline = (Get-Date).AddSeconds($TimeoutSeconds)
 try {
     while ((Get-Date) -lt $deadline) {
@@ -69,6 +76,29 @@ try {
         }
         $caption = $client.MainWindowTitle
         if ($caption -ceq $expected) { break }
+    }
+    # A second start, the player's from the Start menu while the client is
+    # minimized: it hands over and ends, and the first one comes back.
+    if ($caption -ceq $expected) {
+        $window = $client.MainWindowHandle
+        [void] [ZClientCheck.Window]::ShowWindow($window, 6)  # SW_MINIMIZE
+        Start-Sleep -Seconds 1
+        $second = Start-Process -FilePath $Program -PassThru
+        if (-not $second.WaitForExit(30000)) {
+            Stop-Process -Id $second.Id -Force
+            $secondStart = 'the second start did not end within 30 s'
+        } elseif ($second.ExitCode -ne 0) {
+            $secondStart = "the second start ended with exit code $($second.ExitCode)"
+        } else {
+            $secondStart = 'the first client did not come back'
+            $backBy = (Get-Date).AddSeconds(10)
+            while ((Get-Date) -lt $backBy) {
+                if (-not [ZClientCheck.Window]::IsIconic($window)) { $secondStart = 'ok'; break }
+                Start-Sleep -Milliseconds 200
+            }
+        }
+        $client.Refresh()
+        if ($client.HasExited) { $secondStart = 'the first client ended during the second start' }
     }
     # Let the page paint before the picture is taken.
     Start-Sleep -Seconds 2
@@ -83,8 +113,16 @@ $failures = @()
 if ($caption -cne $expected) {
     $failures += "the caption reads '$caption', not '$expected'"
 }
-# The client asked for the descriptor, then for the start page it named.
+if ($secondStart -ne 'ok') {
+    $failures += "hand-over: $secondStart"
+}
+# The client asked for the descriptor, then for the start page it named; the
+# second start, which handed over, asked for nothing.
 $log = Get-Content -Raw -Encoding utf8 $serverLog
+$descriptorRequests = ([regex]::Matches($log, 'GET /zclient/menu\.php')).Count
+if ($descriptorRequests -ne 1) {
+    $failures += "the descriptor was asked for $descriptorRequests times, not once"
+}
 $path = ([Uri] $StartPage).AbsolutePath
 foreach ($request in @('GET /zclient/menu.php?id=-1&version=2 ', "GET $path ")) {
     if (-not $log.Contains("`"$request" + 'HTTP/1.1" 200')) {
