@@ -173,6 +173,24 @@ private:
         return w;
     }
 
+    // A client on a page with a beforeunload handler, with /other.html to go
+    // to; the player has clicked in it, so that it may ask.
+    std::unique_ptr<TfrmZClient> onPageThatAsksBeforeLeaving(Site& site) {
+        site.page("/start.html", "Lobi",
+                  "<button style='position:fixed;inset:0;width:100%;height:100%' "
+                  "onclick=\"document.title = 'klik'\">Masa</button><script>"
+                  "onbeforeunload = (e) => { e.preventDefault(); e.returnValue = 'kal'; };"
+                  "</script>");
+        site.page("/other.html", "Diger");
+        auto w = onStartPage(site);
+        if (w->windowTitle() == QStringLiteral("Zelvan Okey - Lobi")) {
+            clickPage(*w);
+            (void)QTest::qWaitFor(
+                [&w] { return w->windowTitle() == QStringLiteral("Zelvan Okey - klik"); });
+        }
+        return w;
+    }
+
     static QWebEnginePage* mainPage(TfrmZClient& w) {
         return w.findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"))->page();
     }
@@ -700,16 +718,8 @@ private slots:
     // client's words, and the page is left only on the player's OK.
     void leavingAPageThatAsksIsThePlayersChoice() {
         Site site;
-        site.page("/start.html", "Lobi",
-                  "<button style='position:fixed;inset:0;width:100%;height:100%' "
-                  "onclick=\"document.title = 'klik'\">Masa</button><script>"
-                  "onbeforeunload = (e) => { e.preventDefault(); e.returnValue = 'kal'; };"
-                  "</script>");
-        site.page("/other.html", "Diger");
-        auto w = onStartPage(site);
-        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
-        clickPage(*w);  // a page may ask only once the player has acted in it
-        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - klik"));
+        auto w = onPageThatAsksBeforeLeaving(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - klik"));
 
         BoxAnswerer boxes({BoxAnswerer::cancel, BoxAnswerer::ok});
         const QUrl other(QString::fromStdString(site.url("/other.html")));
@@ -729,16 +739,8 @@ private slots:
     // its question before leaving either.
     void aPageWhoseBoxesWereStoppedIsLeftWithoutAsking() {
         Site site;
-        site.page("/start.html", "Lobi",
-                  "<button style='position:fixed;inset:0;width:100%;height:100%' "
-                  "onclick=\"document.title = 'klik'\">Masa</button><script>"
-                  "onbeforeunload = (e) => { e.preventDefault(); e.returnValue = 'kal'; };"
-                  "</script>");
-        site.page("/other.html", "Diger");
-        auto w = onStartPage(site);
-        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
-        clickPage(*w);  // a page may ask only once the player has acted in it
-        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - klik"));
+        auto w = onPageThatAsksBeforeLeaving(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - klik"));
 
         BoxAnswerer boxes({BoxAnswerer::ok, BoxAnswerer::stopAndOk, BoxAnswerer::cancel});
         mainPage(*w)->runJavaScript(QStringLiteral(

@@ -59,30 +59,40 @@ int dieHolding(const QString& folder, const QString& name) {
     return 3;
 }
 
-// 0: refused for want of permission; 1: connected; 2: could not become the user.
-int connectAs(unsigned user, const QByteArray& path) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) return 2;
+// This process as `user`, connected to the socket at `path`: the socket, or
+// kNotBecome, or kNotConnected with errno telling why.
+constexpr int kNotBecome = -2;
+constexpr int kNotConnected = -1;
+int connectedAs(unsigned user, const QByteArray& path) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+        return kNotBecome;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
-    const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
     const int error = errno;
     ::close(fd);
-    if (rc == 0) return 1;
-    return error == EACCES ? 0 : 4;
+    errno = error;
+    return kNotConnected;
+}
+
+// 0: refused for want of permission; 1: connected; 2: could not become the user.
+int connectAs(unsigned user, const QByteArray& path) {
+    const int fd = connectedAs(user, path);
+    if (fd == kNotBecome) return 2;
+    if (fd == kNotConnected) return errno == EACCES ? 0 : 4;
+    ::close(fd);
+    return 1;
 }
 
 // What a show request sent as another user got back.
 enum RequestAnswer { Dropped = 5, Answered = 6, NoEnd = 7 };
 
 int requestAs(unsigned user, const QByteArray& path) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) return 2;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 4;
+    const int fd = connectedAs(user, path);
+    if (fd == kNotBecome) return 2;
+    if (fd == kNotConnected) return 4;
     // The listener may have dropped the connection already: no SIGPIPE for that.
     const char request[] = "show\n";
     if (::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) != sizeof request - 1) {
