@@ -2,8 +2,9 @@
 
 // What the hand-over tests share: a running client's side that records what
 // it was asked, and a later start on a thread of its own.
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
-#include <QTest>
 #include <chrono>
 #include <future>
 #include <vector>
@@ -27,7 +28,9 @@ struct Shows {
     }
 };
 
-// A later start, claimed on a thread of its own so that this one can answer.
+// A later start, claimed on a thread of its own; this thread goes on serving
+// meanwhile, as the running client's would. The claim's own patience bounds
+// the wait.
 inline HandOver::Outcome claimWhileServing(
     const HandOverPlace& place, const LaunchTokens& tokens = {},
     std::chrono::milliseconds patience = HandOver::kPatience) {
@@ -35,10 +38,8 @@ inline HandOver::Outcome claimWhileServing(
         HandOver handOver(place, patience);
         return handOver.claim(tokens);
     });
-    [&] {
-        QVERIFY(QTest::qWaitFor([&] { return later.wait_for(0s) == std::future_status::ready; },
-                                30'000));
-    }();
+    while (later.wait_for(0s) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return later.get();
 }
 
