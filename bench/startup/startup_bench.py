@@ -86,11 +86,16 @@ import time
 from pathlib import Path
 
 from startupbench.network import Network, Recorder
-from startupbench.processes import ProcessWatch, TreeMemory, cpu_seconds, process_tree, stop_tree
-from startupbench.report import fmt_mib, fmt_s, print_mode, print_session, print_summary
+from startupbench.processes import (ProcessWatch, TreeMemory, cpu_seconds, process_tree,
+                                    settled_memory, stop_tree)
+from startupbench.report import (fmt_mib, fmt_s, print_mode, print_session, print_soak,
+                                 print_summary)
 from startupbench.settings import (BARE_INNER, BASE, ITEM_KEY, MENU_KEY, MODES, NAVIGATE_KEY,
                                    POPUP_COUNTS, SCREEN, SESSION_NAVIGATIONS, SESSION_POPUPS,
-                                   START_TITLE, WINDOW, WINDOW_MANAGER, BenchError, log)
+                                   SETTLE_LIMIT, SETTLE_QUIET, SETTLE_STEP, SOAK_HIDDEN,
+                                   SOAK_VISIBLE, START_TITLE, WINDOW, WINDOW_MANAGER, BenchError,
+                                   log)
+from startupbench.soak import Soak
 
 REPO = Path(__file__).resolve().parents[2]
 # The X session is the end-to-end tests' own.
@@ -136,8 +141,10 @@ class Measurement:
         self.descriptor_answered = None
         # kind of process -> seconds from process start to its appearance
         self.processes = {}
-        # (TreeMemory before, TreeMemory after) of the long session
+        # (TreeMemory before, after the navigations, after the pop-ups) of the long session
         self.session = None
+        # (seconds waited, whether it settled) of the last two of those readings
+        self.session_settle = []
 
 
 class Bench:
@@ -154,15 +161,17 @@ class Bench:
         home.mkdir()
         return home
 
-    def measure(self, subject, with_popups=False, home=None, session=False):
+    def measure(self, subject, with_popups=False, home=None, session=False, soak=None):
         """One start of the program. With `home` it runs on that folder, left
-        as the program leaves it (a second start); otherwise on a new one."""
+        as the program leaves it (a second start); otherwise on a new one.
+        With `soak` its start page is the soak's game table."""
         own_home = home is None
         if own_home:
             home = self.new_home()
         self.serial += 1
         token = f"{subject.name}-{self.serial}"
         self.server.token = token
+        self.server.table = soak.bind(token) if soak else None
         env = fresh_env(self.display.env(), home)
         url = f"{BASE}/start/{token}"
         argv = subject.command(url, home)
@@ -213,11 +222,14 @@ class Bench:
                     m.popup_error = str(e)
             if session:
                 self.long_session(proc, token, m, log_path)
+            if soak:
+                soak.run(self, proc, token, log_path)
             return m
         finally:
             if watch:
                 watch.stop()
             stop_tree(proc)
+            self.server.table = None
             out.close()
             if own_home and not self.args.keep:
                 shutil.rmtree(home, ignore_errors=True)
@@ -247,14 +259,22 @@ class Bench:
                              "started no navigation")
         if rec.wait(("navigated", token), time.monotonic() + 10 * self.args.timeout, alive) is None:
             raise BenchError(f"the {SESSION_NAVIGATIONS} navigations did not end (log: {log_path})")
-        time.sleep(self.args.settle)
-        navigated = TreeMemory(proc.pid)
+        navigated = self.settled(proc, m)
         log(f"  long session: {SESSION_POPUPS} pop-ups opened and closed")
         for n in range(1, SESSION_POPUPS + 1):
             wid = self.open_popup(proc, token, main_wid, n, log_path)
             self.close_window(wid)
+        m.session = (before, navigated, self.settled(proc, m))
+
+    def settled(self, proc, m):
+        """The tree's memory once it stops falling (the closed windows' memory
+        goes back over some seconds), at least --settle seconds on."""
         time.sleep(self.args.settle)
-        m.session = (before, navigated, TreeMemory(proc.pid))
+        mem, waited, settled = settled_memory(proc.pid, SETTLE_QUIET, SETTLE_LIMIT, SETTLE_STEP)
+        m.session_settle.append((self.args.settle + waited, settled))
+        log(f"  long session: memory {'settled' if settled else 'still falling'} after "
+            f"{self.args.settle + waited:.0f} s")
+        return mem
 
     def main_window(self, proc):
         deadline = time.monotonic() + 15
@@ -355,6 +375,15 @@ def main():
                         help="skip the pop-up measurement of the first start")
     parser.add_argument("--no-session", dest="session", action="store_false",
                         help="skip the long session")
+    parser.add_argument("--soak", type=float, metavar="MINUTES",
+                        help="also run the soak, an evening of play condensed, for MINUTES "
+                             "(after the modes and the long session)")
+    parser.add_argument("--soak-only", action="store_true",
+                        help="with --soak: run only the soak (no modes, warm-up or long session)")
+    parser.add_argument("--soak-visible", type=float, default=SOAK_VISIBLE,
+                        help=f"seconds shown in each soak cycle (default {SOAK_VISIBLE:g})")
+    parser.add_argument("--soak-hidden", type=float, default=SOAK_HIDDEN,
+                        help=f"seconds in the tray in each soak cycle (default {SOAK_HIDDEN:g})")
     parser.add_argument("--keep", action="store_true",
                         help="keep the work folder (logs, profiles)")
     args = parser.parse_args()
@@ -363,18 +392,27 @@ def main():
     modes = [m for m in args.modes.split(",") if m]
     if not modes or any(m not in MODES for m in modes):
         parser.error(f"--modes takes some of {','.join(MODES)}")
+    if args.soak is not None and (args.soak <= 0 or args.soak_visible < 10
+                                  or args.soak_hidden < 10):
+        parser.error("--soak takes minutes above 0; a cycle's phases are 10 s or more")
+    if args.soak_only:
+        if args.soak is None:
+            parser.error("--soak-only needs --soak MINUTES")
+        modes, args.warmup, args.session = [], 0, False
 
     client = args.build_dir / "bench" / "zclient_bench"
     bare = args.build_dir / "bench" / "bench_bare_engine"
     need = [("Xvfb", "xvfb"), ("icewm", "icewm"), ("xdotool", "xdotool"), ("wmctrl", "wmctrl"),
             ("xprop", "x11-utils")]
-    if not args.no_chromium:
+    if not args.no_chromium and not args.soak_only:
         need.append((args.chromium, "chromium"))
+    if args.soak is not None:
+        need.append(("xwininfo", "x11-utils"))
     for program, package in need:
         if not shutil.which(program):
             log(f"{program} is missing (Debian package {package}; scripts/install-deps --bench)")
             return 2
-    for program in (client, bare):
+    for program in (client,) if args.soak_only else (client, bare):
         if not os.access(program, os.X_OK):
             log(f"{program} is missing: build the targets zclient_bench and bench_bare_engine "
                 "first")
@@ -422,16 +460,20 @@ def main():
     display = network = None
     results = {mode: {s.name: [] for s in subjects} for mode in modes}
     session = None
+    soak = None
     status = 0
+    load_before = os.getloadavg()[0]
+    other_engines = 0
     try:
         network = Network(Recorder())
         network.use(slow=False)
-        # Ready once the window manager is: the programs measured do not need its tray up.
-        display = xsession.Display(workdir, screen=SCREEN, environ=base_env, wm=WINDOW_MANAGER,
-                                   tray=False, watch_list=True)
-        display.start()
-        log(f"display {display.name} ({SCREEN[0]}x{SCREEN[1]}x24) with {WINDOW_MANAGER}; "
-            f"server on {BASE}; work folder {workdir}")
+        if modes:
+            # Ready once the window manager is: the programs measured do not need its tray up.
+            display = xsession.Display(workdir, screen=SCREEN, environ=base_env,
+                                       wm=WINDOW_MANAGER, tray=False, watch_list=True)
+            display.start()
+            log(f"display {display.name} ({SCREEN[0]}x{SCREEN[1]}x24) with {WINDOW_MANAGER}; "
+                f"server on {BASE}; work folder {workdir}")
         bench = Bench(args, display, network, workdir)
         for i in range(args.warmup):
             for s in subjects:
@@ -441,7 +483,6 @@ def main():
                 except BenchError as e:
                     log(f"warm-up failed: {e}")
         load_before = os.getloadavg()[0]
-        other_engines = 0
         for mode in modes:
             network.use(slow=mode == "link")
             for i in range(args.runs):
@@ -479,6 +520,26 @@ def main():
             except BenchError as e:
                 log(f"  long session failed: {e}")
                 status = 1
+        if args.soak is not None:
+            if display:
+                display.stop()
+                display = None
+            network.use(slow=False)
+            # A display of its own, whose tray the client hides to.
+            folder = workdir / "soak-display"
+            folder.mkdir()
+            display = bench.display = xsession.Display(
+                folder, screen=SCREEN, environ=base_env, wm=WINDOW_MANAGER, tray=True)
+            display.start()
+            log(f"soak ({args.soak:g} min): display {display.name} with {WINDOW_MANAGER} and "
+                f"its tray; server on {BASE}; work folder {workdir}")
+            soak = Soak(args.soak, args.soak_visible, args.soak_hidden, xsession.Window)
+            try:
+                bench.measure(subjects[0], soak=soak)
+            except BenchError as e:
+                log(f"  soak failed: {e}")
+                soak.error = str(e)
+                status = 1
         loads = (load_before, os.getloadavg()[0])
     except (BenchError, xsession.XSessionError) as e:
         log(str(e))
@@ -499,7 +560,10 @@ def main():
     medians = {mode: print_mode(mode, subjects, results[mode], args) for mode in modes}
     if args.session:
         print_session(session)
-    print_summary(subjects, medians, loads, other_engines)
+    if modes:
+        print_summary(subjects, medians, loads, other_engines)
+    if soak:
+        print_soak(soak, loads)
     return status
 
 

@@ -1,6 +1,7 @@
 """The loopback server of the benchmark (the descriptor, the start page, the
-pop-up and navigation pages, and the load reports they send back) and the
-slow link that can stand between it and the programs."""
+pop-up and navigation pages, and the load reports they send back; for the
+soak, its game table's page, WebSocket and pop-ups) and the slow link that
+can stand between it and the programs."""
 
 import contextlib
 import http.server
@@ -9,6 +10,7 @@ import threading
 import time
 from urllib.parse import parse_qs, urlsplit
 
+from . import websocket
 from .settings import (BASE, BEHIND_LINK_PORT, CLIENT_OUTER, HOST, LINK_RTT, PORT,
                        SESSION_NAVIGATIONS, START_TITLE, BenchError)
 
@@ -118,7 +120,7 @@ def descriptor_for(token):
     )
 
 
-def make_handler(recorder, current_token):
+def make_handler(recorder, current_token, current_table):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
@@ -138,6 +140,10 @@ def make_handler(recorder, current_token):
             parts = [p for p in url.path.split("/") if p]
             query = parse_qs(url.query)
             t = query.get("t", [None])[0]
+            # The soak's game table, for its own token only.
+            table = current_table()
+            if table and len(parts) >= 2 and parts[1] != table.token:
+                table = None
             if url.path == "/zclient/menu.php":
                 token = current_token()
                 recorder.record(("descriptor", token))
@@ -145,7 +151,16 @@ def make_handler(recorder, current_token):
                 recorder.record(("descriptor-answered", token))
             elif len(parts) == 2 and parts[0] == "start":
                 recorder.record(("start-requested", parts[1]))
-                page = START_PAGE.format(title=START_TITLE, report=f"/loaded/{parts[1]}")
+                page = (table.page() if table else
+                        START_PAGE.format(title=START_TITLE, report=f"/loaded/{parts[1]}"))
+                self.reply(200, page.encode("utf-8"), "text/html; charset=utf-8")
+            elif len(parts) == 2 and parts[0] == "table-socket" and table:
+                ws = websocket.handshake(self)
+                if ws:
+                    table.serve(ws)
+            elif len(parts) == 3 and parts[0] == "table-popup" and parts[2].isdigit() and table:
+                recorder.record(("popup-requested", parts[1], int(parts[2])))
+                page = table.popup_page(int(parts[2]))
                 self.reply(200, page.encode("utf-8"), "text/html; charset=utf-8")
             elif len(parts) == 2 and parts[0] == "loaded":
                 recorder.record(("loaded", parts[1]), t)
@@ -186,7 +201,8 @@ class BenchServer:
     def __init__(self, recorder, port=PORT):
         self.recorder = recorder
         self.token = "none"
-        handler = make_handler(self.recorder, lambda: self.token)
+        self.table = None
+        handler = make_handler(self.recorder, lambda: self.token, lambda: self.table)
         try:
             self.httpd = QuietServer((HOST, port), handler)
         except OSError as e:
@@ -335,6 +351,14 @@ class Network:
     @token.setter
     def token(self, value):
         self.server.token = value
+
+    @property
+    def table(self):
+        return self.server.table
+
+    @table.setter
+    def table(self, value):
+        self.server.table = value
 
     def close(self):
         if self.link:

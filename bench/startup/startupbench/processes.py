@@ -202,6 +202,33 @@ class TreeMemory:
         self.other_engines = sum(1 for pid in all_pids() if pid not in outside and is_engine(pid))
 
 
+def settled_memory(root, quiet, limit, step, interval=1.0):
+    """The tree's memory once it has stopped falling: read every `interval`
+    seconds until no reading for `quiet` seconds has fallen more than `step`
+    bytes below the lowest before it, or `limit` seconds have passed. A
+    closed window's renderer and heap go back over some seconds, so a single
+    reading soon after is a matter of luck.
+
+    Returns (TreeMemory, seconds waited, whether it settled). Judged on own
+    pages where they can be read: PSS also moves with the other engines on
+    the machine.
+    """
+    t0 = time.monotonic()
+    low = mark = None
+    while True:
+        mem = TreeMemory(root)
+        now = time.monotonic() - t0
+        value = mem.own if mem.own is not None else mem.pss
+        if low is None or value < low - step:
+            low, mark = value, now
+        low = min(low, value)
+        if now - mark >= quiet:
+            return mem, now, True
+        if now >= limit:
+            return mem, now, False
+        time.sleep(interval)
+
+
 def all_pids():
     return [int(e) for e in os.listdir("/proc") if e.isdigit()]
 

@@ -1,11 +1,13 @@
 """The figures the benchmark prints: each mode's runs, medians, timeline,
 ratios against the targets and memory by kind of process; the long session;
-the summary of all modes."""
+the summary of all modes; the soak."""
 
 import os
 import statistics
 
-from .settings import MIB, MODES, POPUP_COUNTS, SESSION_NAVIGATIONS, SESSION_POPUPS
+from .settings import (MIB, MODES, POPUP_COUNTS, SESSION_NAVIGATIONS, SESSION_POPUPS,
+                       SETTLE_LIMIT, SETTLE_QUIET, SETTLE_STEP)
+from .soak import LATE, MOVE_INTERVAL, TICK_MS
 
 # The targets, as ratios of the client's figure to the other program's.
 TARGETS = {
@@ -234,6 +236,13 @@ def print_session(m):
             mark = "met" if grown < SESSION_TARGET_BYTES else "MISSED"
         print(f"  {what:<24} before {fmt_mib(a):>12}, after {fmt_mib(b):>12}, grown "
               f"{grown / 1e6:+.1f} MB   target < {SESSION_TARGET_BYTES / 1e6:.0f} MB   {mark}")
+    if m.session_settle:
+        print("  read once the memory stopped falling (no fall over "
+              f"{SETTLE_STEP / MIB:g} MiB in {SETTLE_QUIET:g} s, at most {SETTLE_LIMIT:g} s): "
+              + "; ".join(f"{what} {'settled' if ok else 'STILL FALLING'} after {waited:.0f} s"
+                          for what, (waited, ok) in zip(("after the navigations",
+                                                         "after the pop-ups"),
+                                                        m.session_settle)))
     if navigated.own is not None and before.own is not None:
         print("  of which the navigations alone: own pages "
               f"{(navigated.own - before.own) / 1e6:+.1f} MB, "
@@ -246,3 +255,141 @@ def print_session(m):
             count, size = mem.kinds.get(kind, [0, 0])
             cells.append(f"{count} x {size / MIB:.1f} MiB")
         print(f"    {kind:<24} " + " -> ".join(cells))
+
+
+# The soak's targets: the hidden timer at its full rate, and the tree's growth.
+SOAK_TIMER_SHARE = 0.95
+SOAK_TARGET_BYTES = 30 * 1000 * 1000
+
+
+def percentile(values, share):
+    values = sorted(values)
+    return values[min(len(values) - 1, int(share * len(values)))] if values else None
+
+
+def mark(ok):
+    return "met" if ok else "MISSED"
+
+
+def print_soak(soak, loads):
+    table = soak.table
+    print()
+    print(f"=== An evening of play, condensed (client): {soak.minutes:g} min asked, "
+          f"{len(soak.cycles)} of {soak.count} cycles of {soak.visible_s:g} s shown and "
+          f"{soak.hidden_s:g} s in the tray (hidden with Alt+Z, G; back with a click on the "
+          "tray icon)")
+    if soak.error:
+        print(f"  stopped early: {soak.error}")
+    if table is None or not soak.cycles:
+        print("  not measured")
+        return
+    ran = (soak.ended or soak.started) - soak.started
+    print(f"  ran {ran / 60:.1f} min; a move every {MOVE_INTERVAL:g} s over the WebSocket")
+
+    moves = table.moves
+    unsent = [s for s, t in moves.items() if t is None]
+    answered = table.answers
+    unanswered = [s for s, t in moves.items() if t is not None and s not in answered]
+    late = [s for s, d in answered.items() if d > LATE]
+    lat = list(answered.values())
+    print()
+    print(f"  moves sent {len(moves) - len(unsent)}, answered {len(answered)}")
+    print(f"  moves lost or late: {len(unanswered)} unanswered, {len(unsent)} unsent (no "
+          f"connection), {len(late)} answered later than {LATE:g} s   target: none   "
+          f"{mark(not unanswered and not unsent and not late)}")
+    if lat:
+        print(f"  answer latency: median {statistics.median(lat) * 1000:.1f} ms, 99th percentile "
+              f"{percentile(lat, 0.99) * 1000:.1f} ms, highest {max(lat) * 1000:.1f} ms")
+
+    # The server's own close at the end is not a loss.
+    server_closed = [c for c in table.closed if c[0] < soak.ended]
+    lost_by_page = max((g[1] for g in table.greetings), default=0)
+    reconnects = max(0, len(table.opened) - 1)
+    print(f"  connections: {len(table.opened)} opened; lost {len(server_closed)} (the server saw "
+          f"them close), {reconnects} reconnects, the page counted {lost_by_page} lost   "
+          f"target: none lost, no reconnect   {mark(not server_closed and not reconnects)}")
+    for when, code, why in server_closed[:5]:
+        print(f"    closed {when - soak.started:.0f} s in: {code} {why}")
+    if table.faults:
+        print(f"  {len(table.faults)} messages from the page made no sense, the first: "
+              f"{table.faults[0]}")
+
+    full = 1000 / TICK_MS
+    shown = soak.phase_rates("visible")
+    hidden = soak.phase_rates("hidden")
+
+    def overall(rates):
+        values = [r for r, _ in rates if r is not None]
+        return statistics.median(values) if values else None
+
+    vis, hid = overall(shown), overall(hidden)
+    lowest_hidden = min((r for r, _ in hidden if r is not None), default=None)
+    slice_low = soak.lowest_window("hidden")
+    said_hidden = [h for _, h in hidden if h is not None]
+    print()
+    print(f"  page timer ({TICK_MS} ms: {full:g} ticks/s at its full rate), ticks per second "
+          "(medians over the cycles)")
+    print(f"    shown        {fmt_rate(vis)}")
+    print(f"    in the tray  {fmt_rate(hid)}; lowest cycle {fmt_rate(lowest_hidden)}, lowest 10 s "
+          f"{fmt_rate(slice_low)}")
+    if said_hidden:
+        print(f"    the page said it was hidden in {statistics.median(said_hidden) * 100:.0f}% of "
+              "its ticks in the tray (median over the cycles)")
+    if vis and hid is not None:
+        ok = hid >= SOAK_TIMER_SHARE * vis and (slice_low or 0) >= SOAK_TIMER_SHARE * vis
+        print(f"    in the tray / shown {hid / vis:.2f}x   target: full rate (>= "
+              f"{SOAK_TIMER_SHARE:.2f}x, also the lowest 10 s)   {mark(ok)}")
+
+    outcomes = {}
+    for c in soak.cycles:
+        if c.popup:
+            outcomes[c.popup] = outcomes.get(c.popup, 0) + 1
+    print()
+    print("  pop-ups the page opened (window.open) and that closed themselves (window.close): "
+          + ", ".join(f"{n} {what}" for what, n in outcomes.items()))
+    hides = [c.hide_took for c in soak.cycles if c.hide_took is not None]
+    shows = [c.show_took for c in soak.cycles if c.show_took is not None]
+    if hides and shows:
+        print(f"  off the screen after the menu key: median {statistics.median(hides):.2f} s; "
+              f"back after the tray click: median {statistics.median(shows):.2f} s")
+
+    print()
+    print("  memory of the tree at the end of each cycle's shown phase "
+          "(growth from the first cycle)")
+    print(f"    {'cycle':>5} {'min':>6} {'PSS':>12} {'own pages':>12} {'grown (own)':>12}"
+          f" {'rate shown':>11} {'in tray':>8}")
+    readings = [c for c in soak.cycles if c.memory]
+    first = readings[0].memory if readings else None
+    for c, (rv, _), (rh, _) in zip(soak.cycles, shown, hidden):
+        if not c.memory:
+            continue
+        grown = (None if c.memory.own is None or first.own is None
+                 else (c.memory.own - first.own) / 1e6)
+        at = (c.visible[1] - soak.started) / 60 if c.visible else None
+        print(f"    {c.n:>5} {fmt_opt(at, '.1f'):>6} {fmt_mib(c.memory.pss):>12} "
+              f"{fmt_mib(c.memory.own):>12} {fmt_opt(grown, '+.1f', ' MB'):>12}"
+              f" {fmt_opt(rv, '.2f', '/s'):>11} {fmt_opt(rh, '.2f', '/s'):>8}")
+    if len(readings) >= 2:
+        last = readings[-1].memory
+        judged = "own" if first.own is not None and last.own is not None else "pss"
+        for key, what in (("own", "own pages"), ("pss", "PSS")):
+            a, b = getattr(first, key), getattr(last, key)
+            if a is None or b is None:
+                continue
+            verdict_text = (mark(b - a < SOAK_TARGET_BYTES) if key == judged
+                            else "(not judged)")
+            print(f"  growth first -> last cycle, {what:<9} {(b - a) / 1e6:+.1f} MB   target < "
+                  f"{SOAK_TARGET_BYTES / 1e6:.0f} MB   {verdict_text}")
+    if soak.start_memory and first:
+        print(f"  (at the start, before the first cycle: PSS {fmt_mib(soak.start_memory.pss)}, "
+              f"own pages {fmt_mib(soak.start_memory.own)})")
+    print(f"  Machine: {os.cpu_count()} CPUs; 1-minute load average {loads[0]:.2f} before, "
+          f"{loads[1]:.2f} after.")
+
+
+def fmt_rate(v):
+    return "-" if v is None else f"{v:.2f}/s"
+
+
+def fmt_opt(v, spec, unit=""):
+    return "-" if v is None else f"{v:{spec}}{unit}"

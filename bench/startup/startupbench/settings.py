@@ -23,12 +23,24 @@ MIB = 1024 * 1024
 MENU_KEY = "o"
 ITEM_KEY = "p"
 NAVIGATE_KEY = "g"
+# The built-in "Zelvan" menu and its "Gizle!", which hides the client to the tray.
+MENU_ZELVAN = "z"
+MENU_HIDE = "g"
 
 POPUP_COUNTS = (1, 5, 20)
 # The long session, condensed: navigations in the main window, and pop-ups
 # opened and closed.
 SESSION_NAVIGATIONS = 200
 SESSION_POPUPS = 100
+# The long session reads its memory once it has stopped falling: no fall
+# of more than SETTLE_STEP over SETTLE_QUIET seconds, waiting SETTLE_LIMIT at most.
+SETTLE_QUIET = 10.0
+SETTLE_LIMIT = 60.0
+SETTLE_STEP = 1 << 20
+
+# The soak's cycle: seconds shown, then seconds hidden in the tray.
+SOAK_VISIBLE = 40.0
+SOAK_HIDDEN = 80.0
 
 # The start page's title, which the programs' captions show.
 START_TITLE = "Baslangic"
