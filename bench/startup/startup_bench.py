@@ -53,23 +53,44 @@ and, for the client only:
   long session  (once, after the modes) a long day condensed: 200 navigations
                 in the main window (Alt+O, G starts a chain of pages, each
                 going on to the next), then 100 pop-ups opened and closed; the
-                tree's memory before and after.
+                tree's memory before, after the navigations and after the
+                pop-ups, each of the last two read once the memory has stopped
+                falling (no fall over 1 MiB in 10 s, a minute at most: closed
+                windows give their memory back over some seconds);
+  soak          (with --soak MINUTES, after the rest; --soak-only: alone) an
+                evening of play condensed, on an X server of its own whose
+                icewm has its tray. The start page holds a game table over a
+                WebSocket to this script's server (startupbench/websocket.py),
+                which pushes a move every second with its number and send time;
+                the page answers each one, reconnects when its socket is lost
+                (and says so), and reports every tick of a 250 ms timer. Each
+                cycle (--soak-visible 40 s shown, --soak-hidden 80 s hidden)
+                the server has the page open a pop-up (window.open) that closes
+                itself (window.close) 3 s after its load, the tree's memory is
+                read, the client is hidden with "Gizle!" (Alt+Z, G) and brought
+                back by a left click on its tray icon. It prints the moves
+                unanswered or answered later than 2 s, the connections lost,
+                the timer's rate in the tray against shown, and the tree's
+                memory every cycle with its growth from the first to the last.
 
 It prints, for each mode, every run's figures, the medians with the timeline,
 the ratios of the client to the others against their targets and the PSS of
-each kind of process; then the long session and a summary of all modes.
+each kind of process; then the long session, a summary of all modes and the
+soak.
 
     startup_bench.py [--build-dir DIR] [--runs N] [--modes first,second,link]
                      [--settle S] [--no-chromium] [--no-popups] [--no-session]
-                     [--other-client PATH]
+                     [--other-client PATH] [--soak MINUTES [--soak-only]
+                     [--soak-visible S] [--soak-hidden S]]
 
 --other-client adds another build's zclient_bench as one more candidate, so
 that a change's before and after alternate within the same run.
 
-Python 3 standard library only; needs Xvfb, icewm, xdotool and wmctrl (and
-chromium unless --no-chromium). Everything it starts is stopped by process id
-when it ends, also on Ctrl+C. Its parts are in startupbench/ beside it; the X
-session is the end-to-end tests' own (tests/e2e/xsession.py).
+Python 3 standard library only; needs Xvfb, icewm, xdotool, wmctrl and the
+x11-utils (and chromium unless --no-chromium or --soak-only). Everything it
+starts is stopped by process id when it ends, also on Ctrl+C. Its parts are
+in startupbench/ beside it; the X session is the end-to-end tests' own
+(tests/e2e/xsession.py).
 """
 
 import argparse
