@@ -244,7 +244,7 @@ class Bench:
             if session:
                 self.long_session(proc, token, m, log_path)
             if soak:
-                soak.run(self, proc, token, log_path)
+                soak.run(self, proc, log_path)
             return m
         finally:
             if watch:

@@ -13,7 +13,7 @@ import time
 from string import Template
 
 from .processes import TreeMemory
-from .settings import MENU_HIDE, MENU_ZELVAN, START_TITLE, BenchError, log
+from .settings import MENU_HIDE, MENU_ZELVAN, MIB, START_TITLE, BenchError, log
 from .websocket import Closed
 
 MOVE_INTERVAL = 1.0   # seconds between the server's moves
@@ -107,7 +107,6 @@ class Table:
         self._socket = None
         self._stop = threading.Event()
         self._pusher = None
-        self.ending = False
         self.moves = {}          # seq -> monotonic time sent, or None: no connection then
         self.answers = {}        # seq -> seconds from sending to the answer
         self.opened = []         # monotonic times a connection opened
@@ -218,7 +217,6 @@ class Table:
             self._pusher.join(5)
         time.sleep(LATE + 1)
         with self._lock:
-            self.ending = True
             ws = self._socket
         if ws:
             ws.close()
@@ -269,9 +267,8 @@ class Soak:
         self.table = Table(token)
         return self.table
 
-    def run(self, bench, proc, token, log_path):
+    def run(self, bench, proc, log_path):
         display = bench.display
-        rec = bench.server.recorder
         table = self.table
 
         def alive():
@@ -312,14 +309,14 @@ class Soak:
                 check_alive(f"in the tray, cycle {n}")
                 cycle.show_took = self.show(icon, main)
                 cycle.hidden = (hidden_at, time.monotonic())
-                log(f"soak: cycle {n}/{self.count}: PSS {cycle.memory.pss / 2**20:.1f} MiB, "
-                    f"own pages {fmt_opt_mib(cycle.memory.own)}; pop-up {cycle.popup}; "
+                own = "-" if cycle.memory.own is None else f"{cycle.memory.own / MIB:.1f} MiB"
+                log(f"soak: cycle {n}/{self.count}: PSS {cycle.memory.pss / MIB:.1f} MiB, own "
+                    f"pages {own}; pop-up {cycle.popup}; "
                     f"{len(table.answers)}/{len(table.moves)} moves answered, "
                     f"{len(table.opened)} connection(s)")
         finally:
             self.ended = time.monotonic()
             table.finish()
-            rec.record(("soak-done", token))
 
     @staticmethod
     def sleep_until(t, alive):
@@ -414,7 +411,3 @@ class Soak:
                     lowest = rate
                 t += width
         return lowest
-
-
-def fmt_opt_mib(v):
-    return "-" if v is None else f"{v / 2**20:.1f} MiB"
