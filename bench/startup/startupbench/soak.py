@@ -302,6 +302,7 @@ class Soak:
                 self.sleep_until(shown_at + self.visible_s - 2, alive)
                 check_alive(f"in cycle {n}")
                 cycle.memory = TreeMemory(proc.pid)
+                self.sleep_until(shown_at + self.visible_s, alive)
                 cycle.hide_took = self.hide(display, wid, main)
                 hidden_at = time.monotonic()
                 cycle.visible = (shown_at, hidden_at)
