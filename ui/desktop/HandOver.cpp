@@ -33,6 +33,11 @@ int msLeft(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// Whether the process at the other end of `socket` is this player's.
+bool peerIsUs(const QLocalSocket& socket, handover::Peer peer) {
+    return isSamePlayer(handover::peerFacts(socket, peer), handover::ourFacts());
+}
+
 }  // namespace
 
 bool isPrivateFolder(const PathFacts& folder, unsigned user) {
@@ -150,8 +155,7 @@ private:
         const quint64 id = ++lastId_;
         sockets_[id] = socket;
         connect(socket, &QLocalSocket::disconnected, this, [this, id] { drop(id); });
-        if (!isSamePlayer(handover::peerFacts(*socket, handover::Peer::Connected),
-                          handover::ourFacts())) {
+        if (!peerIsUs(*socket, handover::Peer::Connected)) {
             drop(id);
             return;
         }
@@ -235,9 +239,7 @@ HandOver::Outcome HandOver::claim(const LaunchTokens& tokens) {
             QLocalSocket socket;
             socket.connectToServer(path);
             if (socket.waitForConnected(std::max(msLeft(deadline), 1))) {
-                if (!isSamePlayer(handover::peerFacts(socket, handover::Peer::Listens),
-                                  handover::ourFacts()))
-                    return Outcome::Unavailable;
+                if (!peerIsUs(socket, handover::Peer::Listens)) return Outcome::Unavailable;
                 handover::letPeerComeForward(socket);
                 socket.write(showRequest(tokens));
                 while (!socket.canReadLine()) {

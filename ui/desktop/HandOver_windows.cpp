@@ -68,13 +68,35 @@ std::optional<Identity> ourIdentity() {
     return identityOf(::GetCurrentProcessId());
 }
 
-bool isOurs(PSID sid) {
-    const auto us = ourIdentity();
-    if (!us || !sid) return false;
-    if (::EqualSid(sid, userSid(*us))) return true;
+// The user's SID, made a number for the server's name.
+unsigned userNumber(const Identity& identity) {
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(userSid(identity), &text)) return 0;
+    const std::unique_ptr<void, LocalFreer> held(text);
+    const QByteArray hash = QCryptographicHash::hash(QString::fromWCharArray(text).toUtf8(),
+                                                     QCryptographicHash::Sha256);
+    unsigned number = 0;
+    for (int i = 0; i < 4; ++i) number = (number << 8) | static_cast<unsigned char>(hash[i]);
+    return number;
+}
+
+bool owns(const Identity& identity, PSID sid) {
+    if (!sid) return false;
+    if (::EqualSid(sid, userSid(identity))) return true;
     // An administrator's files may be owned by the Administrators group.
-    return !us->owner.empty() &&
-           ::EqualSid(sid, reinterpret_cast<const TOKEN_OWNER*>(us->owner.data())->Owner);
+    return !identity.owner.empty() &&
+           ::EqualSid(sid, reinterpret_cast<const TOKEN_OWNER*>(identity.owner.data())->Owner);
+}
+
+// The process at the other end of a pipe.
+std::optional<DWORD> peerProcess(const QLocalSocket& socket, handover::Peer peer) {
+    const auto pipe = reinterpret_cast<HANDLE>(socket.socketDescriptor());
+    ULONG processId = 0;
+    const BOOL known = peer == handover::Peer::Listens
+                           ? ::GetNamedPipeServerProcessId(pipe, &processId)
+                           : ::GetNamedPipeClientProcessId(pipe, &processId);
+    if (!known) return std::nullopt;
+    return processId;
 }
 
 }  // namespace
@@ -94,7 +116,9 @@ PathFacts PathFacts::of(const QString& path) {
     if (::GetNamedSecurityInfoW(native.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
                                 nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS) {
         const std::unique_ptr<void, LocalFreer> held(descriptor);
-        facts.owner = isOurs(owner) ? currentUser() : ~currentUser();
+        const auto us = ourIdentity();
+        const unsigned ours = us ? userNumber(*us) : 0;
+        facts.owner = us && owns(*us, owner) ? ours : ~ours;
     } else {
         facts.owner = ~currentUser();
     }
@@ -105,16 +129,8 @@ PathFacts PathFacts::of(const QString& path) {
 }
 
 unsigned currentUser() {
-    // The user's SID, made a number for the server's name.
     const auto us = ourIdentity();
-    LPWSTR text = nullptr;
-    if (!us || !::ConvertSidToStringSidW(userSid(*us), &text)) return 0;
-    const std::unique_ptr<void, LocalFreer> held(text);
-    const QByteArray hash = QCryptographicHash::hash(QString::fromWCharArray(text).toUtf8(),
-                                                     QCryptographicHash::Sha256);
-    unsigned number = 0;
-    for (int i = 0; i < 4; ++i) number = (number << 8) | static_cast<unsigned char>(hash[i]);
-    return number;
+    return us ? userNumber(*us) : 0;
 }
 
 namespace handover {
@@ -143,31 +159,27 @@ PathFacts serverFacts(const HandOverPlace&) {
 }
 
 std::optional<PeerFacts> peerFacts(const QLocalSocket& socket, Peer peer) {
-    const auto pipe = reinterpret_cast<HANDLE>(socket.socketDescriptor());
-    ULONG processId = 0;
-    const BOOL known = peer == Peer::Listens ? ::GetNamedPipeServerProcessId(pipe, &processId)
-                                             : ::GetNamedPipeClientProcessId(pipe, &processId);
-    if (!known) return std::nullopt;
+    const auto processId = peerProcess(socket, peer);
     const auto us = ourIdentity();
-    const auto them = identityOf(processId);
+    const auto them = processId ? identityOf(*processId) : std::nullopt;
     if (!us || !them) return std::nullopt;
     // The SIDs themselves are compared; the number only reports the outcome.
-    const unsigned user = ::EqualSid(userSid(*them), userSid(*us)) ? currentUser() : ~currentUser();
+    const unsigned ours = userNumber(*us);
+    const unsigned user = ::EqualSid(userSid(*them), userSid(*us)) ? ours : ~ours;
     return PeerFacts{user, static_cast<unsigned>(them->session)};
 }
 
 void letPeerComeForward(const QLocalSocket& socket) {
     // Windows gives the front only to the process the player started last,
     // and to those it allows.
-    ULONG processId = 0;
-    if (::GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(socket.socketDescriptor()),
-                                      &processId))
-        ::AllowSetForegroundWindow(processId);
+    if (const auto processId = peerProcess(socket, Peer::Listens))
+        ::AllowSetForegroundWindow(*processId);
 }
 
 PeerFacts ourFacts() {
     const auto us = ourIdentity();
-    return {currentUser(), us ? static_cast<unsigned>(us->session) : 0u};
+    if (!us) return {0, 0};
+    return {userNumber(*us), static_cast<unsigned>(us->session)};
 }
 
 }  // namespace handover
