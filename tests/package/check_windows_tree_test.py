@@ -9,18 +9,20 @@ runtime, libcurl and the system folder. The tree is laid out as Qt's deploy
 script and the installer leave it; each case then breaks one part of it.
 """
 
-import importlib.util
+import importlib.machinery
 import shutil
 import sys
 import tempfile
+import types
 import unittest
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-spec = importlib.util.spec_from_file_location("check_windows_tree",
-                                              HERE / "check-windows-tree.py")
-check = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check)
+# Its file name is no module name: it is loaded by hand.
+loader = importlib.machinery.SourceFileLoader("check_windows_tree",
+                                              str(HERE / "check-windows-tree.py"))
+check = types.ModuleType(loader.name)
+loader.exec_module(check)
 
 PROGRAM = None
 WINE_DLLS = Path("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows")

@@ -30,13 +30,13 @@ public:
         std::deque<std::size_t> entries;  // display order, top first; indexes into entries()
     };
 
-    struct MenuSpec {
+    struct MenuLayout {
         std::string caption;
         std::vector<std::string> entries;  // present entries, top first
     };
 
     RecordingTarget() = default;
-    explicit RecordingTarget(const std::vector<MenuSpec>& menus) {
+    explicit RecordingTarget(const std::vector<MenuLayout>& menus) {
         for (const auto& given : menus) {
             Menu menu{given.caption, {}};
             for (const auto& caption : given.entries) {

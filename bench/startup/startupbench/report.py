@@ -368,7 +368,7 @@ def print_soak(soak, loads):
         at = (c.visible[1] - soak.started) / 60 if c.visible else None
         print(f"    {c.n:>5} {fmt_opt(at, '.1f'):>6} {fmt_mib(c.memory.pss):>12} "
               f"{fmt_mib(c.memory.own):>12} {fmt_opt(grown, '+.1f', ' MB'):>12}"
-              f" {fmt_opt(rv, '.2f', '/s'):>11} {fmt_opt(rh, '.2f', '/s'):>8}")
+              f" {fmt_rate(rv):>11} {fmt_rate(rh):>8}")
     if len(readings) >= 2:
         last = readings[-1].memory
         judged = "own" if first.own is not None and last.own is not None else "pss"
@@ -388,8 +388,8 @@ def print_soak(soak, loads):
 
 
 def fmt_rate(v):
-    return "-" if v is None else f"{v:.2f}/s"
+    return fmt_opt(v, ".2f", "/s")
 
 
-def fmt_opt(v, spec, unit=""):
-    return "-" if v is None else f"{v:{spec}}{unit}"
+def fmt_opt(v, form, unit=""):
+    return "-" if v is None else f"{v:{form}}{unit}"
