@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QScopeGuard>
 #include <string>
 #include <vector>
 
@@ -26,18 +27,12 @@ int main(int argc, char* argv[]) {
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArgv.size() - 1);
     const auto launchTokens = zclient::ui::LaunchTokens::fromEnvironment();
-
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(qtArgc, qtArgv.data());
     const QString title = zclient::ui::fromCoreText(zclient::core::kAppTitle);
-    QApplication::setApplicationName(title);
-    QGuiApplication::setDesktopFileName(QStringLiteral(ZCLIENT_APP_ID));
-    QApplication::setWindowIcon(zclient::ui::appIcon());
-    // The program ends when the main window closes, not when its last window does.
-    QApplication::setQuitOnLastWindowClosed(false);
+    // The profile's folder, and with it the hand-over's name, follows it.
+    QCoreApplication::setApplicationName(title);
 
     // A client already runs for this player: it comes back, and this start
-    // ends before it has asked the server or shown anything.
+    // ends before it has started Qt or the engine, or asked the server.
     zclient::ui::HandOver handOver(
         zclient::ui::HandOverPlace::forProfile(zclient::ui::BrowserStorage::folder()));
     switch (handOver.claim(launchTokens)) {
@@ -49,10 +44,21 @@ int main(int argc, char* argv[]) {
     }
 
     // Only now, once this start is known to go on, the descriptor request
-    // goes out: it travels while the engine starts, and the show handler
-    // takes its reply. Whatever may end the program before its window exists
-    // must come before this line.
+    // goes out: it travels while Qt and the engine start, and the show
+    // handler takes its reply. Whatever may end the program before its
+    // window exists must come before this line.
     auto descriptorRequest = zclient::ui::startDescriptorRequest(args, ZCLIENT_SERVER_URL);
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(qtArgc, qtArgv.data());
+    // From here later starts are answered: "starting", then "shown". If the
+    // listener cannot start, this client goes on alone.
+    handOver.listen();
+    const auto stopListening = qScopeGuard([&handOver] { handOver.stopListening(); });
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZCLIENT_APP_ID));
+    QApplication::setWindowIcon(zclient::ui::appIcon());
+    // The program ends when the main window closes, not when its last window does.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     // Declared first, so that it outlives every page that uses it.
     zclient::ui::BrowserStorage storage;

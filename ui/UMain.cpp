@@ -23,6 +23,7 @@
 #include "ui/browser/FullScreen.h"
 #include "ui/common/WindowLook.h"
 #include "ui/common/qt_text.h"
+#include "ui/desktop/FreedMemory.h"
 #include "ui/desktop/WindowActivation.h"
 #include "zclient/core/access_keys.h"
 #include "zclient/core/descriptor.h"
@@ -35,6 +36,33 @@ namespace {
 
 // Longer addresses are cut in the question: the box must fit the screen.
 constexpr qsizetype kMaxShownAddress = 300;
+
+// The tray icon comes once the start page has loaded, so that it does not
+// hold up the first page, and at the latest this long after the window.
+constexpr int kTrayIconLatestMs = 800;
+
+// Once the start page is in, the memory the start freed goes back to the
+// system, a moment later, once the page's own start is over too.
+constexpr int kStartMemoryMs = 1000;
+
+// An empty page of the server's own site, shown by no one: loaded while the
+// descriptor travels, it starts the render process that the start page, of
+// the same site, then takes over ready.
+// Its icon is its own, so that nothing of it is asked of the server.
+const QString kWarmUpPage =
+    QStringLiteral("<!DOCTYPE html><html><head><link rel=\"icon\" href=\"data:,\"></head></html>");
+
+QUrl warmUpAddress(const std::string& serverUrl) {
+    QUrl site(fromCoreText(serverUrl), QUrl::StrictMode);
+    if (!site.isValid() || (site.scheme() != QLatin1String("http") &&
+                            site.scheme() != QLatin1String("https")))
+        return QUrl(QStringLiteral("about:blank"));
+    site = site.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery);
+    site.setPath(QStringLiteral("/"));
+    // A fragment of its own, so that it is never taken for a page of the server's.
+    site.setFragment(QStringLiteral("zclient-warm-up"));
+    return site;
+}
 
 QAction* addEntry(QMenu& list, const char* name, std::string_view caption) {
     auto* entry = new QAction(&list);
@@ -66,6 +94,7 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
     // the descriptor has arrived.
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setPage(page_);
+    warmUp();
     page_->setWindowFactory([this](QWebEnginePage::WebWindowType) -> QWebEnginePage* {
         TForm1* popup = newPopup();
         popup->show();
@@ -87,17 +116,35 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
     JvTrayIcon1->setObjectName(QStringLiteral("JvTrayIcon1"));
     JvTrayIcon1->setIcon(appIcon());
     JvTrayIcon1->setContextMenu(PopupMenu1);
-    JvTrayIcon1->show();
 
     connect(WebBrowser1, &QWebEngineView::titleChanged, this, &TfrmZClient::WebBrowser1TitleChange);
-    connect(WebBrowser1, &QWebEngineView::loadProgress, this,
-            [this](int percent) { WebBrowser1ProgressChange(percent, 100); });
+    connect(WebBrowser1, &QWebEngineView::loadProgress, this, [this](int percent) {
+        if (startAsked_) WebBrowser1ProgressChange(percent, 100);
+    });
+    connect(page_, &QWebEnginePage::loadFinished, this, &TfrmZClient::startPageLoaded);
     connect(JvTrayIcon1, &QSystemTrayIcon::activated, this, &TfrmZClient::JvTrayIcon1Click);
     connect(&profile_, &QWebEngineProfile::downloadRequested, this,
             &TfrmZClient::showRefusedDownload);
 }
 
 TfrmZClient::~TfrmZClient() = default;
+
+void TfrmZClient::warmUp() {
+    warmUpUrl_ = warmUpAddress(options_.serverUrl);
+    page_->setHtml(kWarmUpPage, warmUpUrl_);
+}
+
+void TfrmZClient::showTrayIcon() {
+    JvTrayIcon1->show();
+}
+
+void TfrmZClient::startPageLoaded() {
+    // Only the first page of the player's: the warm-up's load is no one's.
+    if (startPageIn_ || !startAsked_ || WebBrowser1->url() == warmUpUrl_) return;
+    startPageIn_ = true;
+    showTrayIcon();
+    QTimer::singleShot(kStartMemoryMs, this, [] { handBackFreedMemory(); });
+}
 
 void TfrmZClient::buildMenus() {
     Dos1->setObjectName(QStringLiteral("Dos1"));
@@ -136,7 +183,12 @@ void TfrmZClient::setVisible(bool visible) {
         if (closeConfirmed_) return;
         sizer_.beforeFirstShow();
     }
+    const bool firstShow = visible && !shownOnce_;
     QMainWindow::setVisible(visible);
+    if (firstShow) {
+        shownOnce_ = true;
+        QTimer::singleShot(kTrayIconLatestMs, this, &TfrmZClient::showTrayIcon);
+    }
 }
 
 void TfrmZClient::closeEvent(QCloseEvent* event) {
@@ -173,6 +225,7 @@ core::FetchResult TfrmZClient::fetchDescriptor(const std::string& address) {
 }
 
 void TfrmZClient::openInMainBrowser(const std::string& url) {
+    startAsked_ = true;
     page_->load(addressToUrl(url));
 }
 
@@ -244,6 +297,8 @@ void TfrmZClient::FormCloseQuery(QCloseEvent* event) {
 }
 
 void TfrmZClient::WebBrowser1TitleChange(const QString& text) {
+    // The warm-up page is no one's: the caption waits for a page of the player's.
+    if (!startAsked_ || WebBrowser1->url() == warmUpUrl_) return;
     setWindowTitle(captionForTitle(text));
 }
 
@@ -260,6 +315,8 @@ void TfrmZClient::Gizle1Click() {
         return;
     }
     if (hiddenToTray_) return;
+    // Hidden before its icon came: the icon comes now, or nothing would bring it back.
+    showTrayIcon();
     hiddenToTray_ = true;
     for (const auto& popup : popups_) {
         if (popup && popup->isVisible()) {
@@ -347,7 +404,9 @@ void TfrmZClient::askToOpenExternal(const QUrl& url) {
 
 int TfrmZClient::showMessageBox(QMessageBox::Icon icon, std::string_view caption,
                                 std::string_view text, QMessageBox::StandardButtons buttons) {
-    // Until the window is on the screen a box of its own stands alone.
+    // Until the window is on the screen a box of its own stands alone, and
+    // the tray icon is what the client has on the screen besides: it comes now.
+    if (!startupDone_) showTrayIcon();
     QWidget* owner = startupDone_ && isVisible() ? this : nullptr;
     QMessageBox box(icon, fromCoreText(caption), fromCoreText(text), buttons, owner);
     box.setTextFormat(Qt::PlainText);

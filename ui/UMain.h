@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <string>
@@ -105,6 +106,9 @@ private:
     void showConnectionError() override;
 
     void buildMenus();
+    void warmUp();
+    void showTrayIcon();
+    void startPageLoaded();
     TForm1* newPopup();
     void restore();
     void showRefusedDownload(QWebEngineDownloadRequest* download);
@@ -136,6 +140,10 @@ private:
     bool hiddenToTray_ = false;
     bool closeConfirmed_ = false;
     bool askingExternal_ = false;
+    bool shownOnce_ = false;
+    bool startPageIn_ = false;
+    bool startAsked_ = false;  // the main browser was sent somewhere: no longer the warm-up
+    QUrl warmUpUrl_;
     std::vector<QPointer<TForm1>> popups_;
     std::vector<QPointer<TForm1>> hiddenWithMain_;
     std::function<void(QMessageBox&)> messageBoxHook_;

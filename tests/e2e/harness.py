@@ -240,7 +240,7 @@ class Client:
     LAUNCH_VARIABLES = ("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN")
 
     def __init__(self, display, outdir, log, args=(), tag="client", env=None,
-                 same_player=None):
+                 same_player=None, wrapper=()):
         if not BINARY or not os.access(BINARY, os.X_OK):
             raise HarnessError("ZCLIENT_E2E_BINARY does not name the client: %r" % BINARY)
         self.display = display
@@ -282,7 +282,7 @@ class Client:
         self.stderr_path = os.path.join(outdir, tag + ".stderr")
         self._out = open(self.stdout_path, "w")
         self._err = open(self.stderr_path, "w")
-        self.proc = subprocess.Popen([BINARY] + self.args, env=env, cwd=self.home,
+        self.proc = subprocess.Popen(list(wrapper) + [BINARY] + self.args, env=env, cwd=self.home,
                                      stdin=subprocess.DEVNULL, stdout=self._out,
                                      stderr=self._err, start_new_session=True)
         self.pid = self.proc.pid
@@ -550,12 +550,14 @@ class E2ECase(unittest.TestCase):
         self.server = Server(self.log, descriptor, pages).start()
         return self.server
 
-    def start_client(self, *args, env=None, same_player=None):
+    def start_client(self, *args, env=None, same_player=None, wrapper=()):
         """Starts a client; with same_player, as that client's player starting
         it again (the same home and runtime folder); env adds to or (None)
-        removes from its environment, e.g. the desktop's DESKTOP_STARTUP_ID."""
+        removes from its environment, e.g. the desktop's DESKTOP_STARTUP_ID;
+        wrapper runs it under another program, e.g. a tracer."""
         tag = "client" if not self.clients else "client-%d" % (len(self.clients) + 1)
-        client = Client(self.display, self.outdir, self.log, args, tag, env, same_player)
+        client = Client(self.display, self.outdir, self.log, args, tag, env, same_player,
+                        wrapper)
         self.clients.append(client)
         return client
 

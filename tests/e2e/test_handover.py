@@ -35,9 +35,9 @@ class HandOverCase(E2ECase):
     def on_screen(self, window):
         return window.mapped() and window.in_client_list()
 
-    def start_again(self, first, *args, launch_env=None):
+    def start_again(self, first, *args, launch_env=None, wrapper=()):
         """The player starts the client again: that start must end by itself."""
-        again = self.start_client(*args, same_player=first, env=launch_env)
+        again = self.start_client(*args, same_player=first, env=launch_env, wrapper=wrapper)
         status = again.wait_exit(HANDOVER_EXIT)
         self.log("the later start ended with %s" % status)
         self.assertEqual(status, 0)
@@ -82,6 +82,24 @@ class RunningClient(HandOverCase):
         self.assertEqual(self.display.tray_icons(), [tray])
         requests = self.server.descriptor_requests()
         self.assertEqual(len(requests), 1, requests)
+        self.assertEqual(len(self.server.requested("/pages/start.html")), 1)
+
+    def test_a_start_that_hands_over_starts_no_engine_and_asks_nothing(self):
+        # Traced: every program the later start runs and everything it connects to.
+        trace = os.path.join(self.outdir, "later-start.trace")
+        self.display.run("xdotool", "windowminimize", str(self.main.id))
+        self.start_again(self.client, wrapper=["strace", "-f", "-qq", "-e",
+                                               "trace=execve,connect", "-o", trace])
+        wait_until(lambda: self.on_screen(self.main), "the main window back on the screen")
+        with open(trace) as f:
+            calls = f.read().splitlines()
+        execs = [c for c in calls if "execve(" in c]
+        self.assertEqual(len(execs), 1, execs)  # itself: no engine process, nothing else
+        connects = [c for c in calls if "connect(" in c]
+        self.assertTrue(any(self.client.runtime in c for c in connects), connects)
+        # Nothing on the network, and not even the X server: Qt never started.
+        self.assertEqual([c for c in connects if "AF_INET" in c or ".X11-unix" in c], [])
+        self.assertEqual(len(self.server.descriptor_requests()), 1)
         self.assertEqual(len(self.server.requested("/pages/start.html")), 1)
 
     def test_start_again_brings_back_a_minimized_or_covered_client(self):

@@ -99,6 +99,15 @@ private:
         return w.findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
     }
     static QMenu* menu(TfrmZClient& w, int index) { return bar(w)->actions().at(index)->menu(); }
+    // The browser shows nothing of the server's: an empty page, the caption
+    // the program's name alone.
+    static void checkBrowserEmpty(QWidget& w) {
+        QString text = QStringLiteral("(not read yet)");
+        browser(w)->page()->toPlainText([&text](const QString& shown) { text = shown; });
+        QTRY_COMPARE(text, QString());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Zelvan Okey"));
+    }
+
     static QWebEngineView* browser(QWidget& w) {
         return w.findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
     }
@@ -154,6 +163,26 @@ private slots:
         QCOMPARE(w->findChild<zclient::ui::SimpleStatusBar*>()->simpleText(), QString());
         // A leading separator stays hidden until an entry stands above it.
         QVERIFY(dos1->actionGeometry(w->findChild<QAction*>(QStringLiteral("Profl1"))).isEmpty());
+    }
+
+    void theStartPageTakesTheRenderProcessStartedBeforeIt() {
+        Site site;
+        site.page("/start.html", "Lobi");
+        site.descriptor("StartURL={base}/start.html\n");
+        auto w = window(site);
+        // Started while the descriptor travels: before the window is shown.
+        QWebEnginePage* page = browser(*w)->page();
+        QTRY_VERIFY(page->renderProcessPid() > 0);
+        const qint64 warmed = page->renderProcessPid();
+        auto* tray = w->findChild<QSystemTrayIcon*>(QStringLiteral("JvTrayIcon1"));
+        QVERIFY(!tray->isVisible());
+
+        w->show();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        QCOMPARE(page->renderProcessPid(), warmed);
+        // The icon comes once the start page is in, never before the window.
+        QTRY_VERIFY(tray->isVisible());
+        QCOMPARE(site.requests("/start.html"), std::size_t{1});
     }
 
     void descriptorBuildsMenusAndSizesTheWindow() {
@@ -248,7 +277,7 @@ private slots:
             QCOMPARE(boxes_[0].icon, QMessageBox::Critical);
             QCOMPARE(w->startUrl(), std::string("about:blank"));
             QTest::qWait(300);
-            QCOMPARE(browser(*w)->url(), QUrl());
+            checkBrowserEmpty(*w);
             QCOMPARE(site.requests("/start.html"), std::size_t{0});
         }
     }
@@ -335,7 +364,7 @@ private slots:
         w->show();
         QTest::qWait(300);
         QVERIFY(boxes_.empty());
-        QCOMPARE(browser(*w)->url(), QUrl());
+        checkBrowserEmpty(*w);
     }
 
     void blankEntriesOpenSizedPopupsWithTheirOwnCaptions() {

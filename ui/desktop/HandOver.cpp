@@ -1,7 +1,7 @@
 #include "ui/desktop/HandOver.h"
 
 #include <QCryptographicHash>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -105,9 +105,17 @@ std::optional<LaunchTokens> parseShowRequest(const QByteArray& line) {
     return tokens;
 }
 
+QString platformFromEnvironment() {
+    // As Qt reads it: QT_QPA_PLATFORM over the default, and of a list the
+    // first, which it tries first; a plugin's arguments are no other platform.
+    const QString asked = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (asked.isEmpty()) return handover::defaultPlatform();
+    return asked.section(QLatin1Char(';'), 0, 0).section(QLatin1Char(':'), 0, 0);
+}
+
 HandOverPlace HandOverPlace::forProfile(const QString& profileFolder) {
     const QString session =
-        displaySession(QGuiApplication::platformName(), qEnvironmentVariable("DISPLAY"),
+        displaySession(platformFromEnvironment(), qEnvironmentVariable("DISPLAY"),
                        qEnvironmentVariable("WAYLAND_DISPLAY"));
     return {handover::placeFolder(), handOverName(currentUser(), profileFolder, session)};
 }
@@ -213,15 +221,20 @@ HandOver::HandOver(HandOverPlace place, std::chrono::milliseconds patience)
     : place_(std::move(place)), patience_(patience) {}
 
 HandOver::~HandOver() {
-    if (thread_) {
-        // The listener goes on its own thread; the server removes the socket as it goes.
-        QMetaObject::invokeMethod(
-            listener_, [listener = listener_] { delete listener; }, Qt::BlockingQueuedConnection);
-        thread_->quit();
-        thread_->wait();
-    }
+    stopListening();
     // The lock goes last: until then no later start takes the socket's place.
     lock_.reset();
+}
+
+void HandOver::stopListening() {
+    if (!thread_) return;
+    // The listener goes on its own thread; the server removes the socket as it goes.
+    QMetaObject::invokeMethod(
+        listener_, [listener = listener_] { delete listener; }, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+    thread_.reset();
+    listener_ = nullptr;
 }
 
 HandOver::Outcome HandOver::claim(const LaunchTokens& tokens) {
@@ -257,8 +270,9 @@ HandOver::Outcome HandOver::claim(const LaunchTokens& tokens) {
         }
         if (lock->tryLock(0)) {
             lock_ = std::move(lock);
-            if (listen()) return Outcome::First;
-            lock_.reset();
+            // Before the application exists the listener cannot run yet:
+            // the lock alone keeps later starts waiting until listen().
+            if (!QCoreApplication::instance() || listen()) return Outcome::First;
             return Outcome::Unavailable;
         }
         if (lock->error() != QLockFile::LockFailedError) return Outcome::Unavailable;
@@ -268,6 +282,8 @@ HandOver::Outcome HandOver::claim(const LaunchTokens& tokens) {
 }
 
 bool HandOver::listen() {
+    if (listener_) return true;
+    if (!lock_) return false;
     auto thread = std::make_unique<QThread>();
     thread->setObjectName(QStringLiteral("HandOver"));
     auto* listener = new Listener(*this);
@@ -283,6 +299,7 @@ bool HandOver::listen() {
             listener, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
         thread->quit();
         thread->wait();
+        lock_.reset();
         return false;
     }
     thread_ = std::move(thread);

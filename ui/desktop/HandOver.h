@@ -54,6 +54,10 @@ bool isSamePlayer(const std::optional<PeerFacts>& peer, const PeerFacts& us);
 QString displaySession(const QString& platform, const QString& x11Display,
                        const QString& waylandDisplay);
 
+// The window system this start will show on, read from the environment as
+// Qt reads it, so that a start knows its display before its application exists.
+QString platformFromEnvironment();
+
 // The socket's name: one per user, profile and display.
 QString handOverName(unsigned user, const QString& profileFolder, const QString& session);
 
@@ -97,8 +101,19 @@ public:
     HandOver(const HandOver&) = delete;
     HandOver& operator=(const HandOver&) = delete;
 
-    // Blocks for at most the patience.
+    // Blocks for at most the patience. It may come before the application
+    // exists, so that a later start ends before Qt has started at all; then
+    // a First start listens only once listen() is called.
     Outcome claim(const LaunchTokens& tokens);
+
+    // After a First claim made before the application existed: starts
+    // answering later starts. False if it cannot; the lock is then let go and
+    // this start goes on alone.
+    bool listen();
+
+    // Later starts are no longer answered; the lock stays until this object
+    // goes. Before the application goes, which the listener's thread needs.
+    void stopListening();
 
     // Once this (first) client is up: later starts' requests run `show` on
     // this object's thread while `context` lives. Until then they are told
@@ -110,7 +125,6 @@ public:
 private:
     class Listener;
 
-    bool listen();
     bool deliver(const LaunchTokens& tokens);
 
     HandOverPlace place_;

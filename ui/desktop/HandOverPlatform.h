@@ -16,6 +16,10 @@ namespace zclient::ui::handover {
 // The folder for the lock (and, where servers are files, the server).
 QString placeFolder();
 
+// The window system Qt picks here when QT_QPA_PLATFORM names none, read
+// from the environment as Qt reads it.
+QString defaultPlatform();
+
 // The name a local server listens at and a later start connects to.
 QString serverAddress(const HandOverPlace& place);
 

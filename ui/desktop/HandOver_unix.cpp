@@ -55,6 +55,20 @@ QString placeFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
+QString defaultPlatform() {
+    // Qt's build default, unless the desktop session's type says otherwise.
+    QString platform = QStringLiteral("xcb");
+    const QString session = qEnvironmentVariable("XDG_SESSION_TYPE");
+    if (session == QLatin1String("wayland")) {
+        const QString desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP") +
+                                 qEnvironmentVariable("XDG_SESSION_DESKTOP");
+        // Qt leaves GNOME's Wayland sessions to xcb unless told otherwise.
+        if (!desktops.contains(QLatin1String("gnome"), Qt::CaseInsensitive))
+            platform = QStringLiteral("wayland");
+    }
+    return platform;
+}
+
 QString serverAddress(const HandOverPlace& place) {
     return place.socketPath();
 }

@@ -141,6 +141,11 @@ QString placeFolder() {
     return folder;
 }
 
+QString defaultPlatform() {
+    // One window system here; the logon session, in the pipe's name, parts desktops.
+    return QStringLiteral("windows");
+}
+
 QString serverAddress(const HandOverPlace& place) {
     // Pipe names are machine-wide: the logon session keeps two sessions of a
     // user (a second desktop, a remote one) apart. Qt adds "\\.\pipe\".

@@ -9,20 +9,26 @@ from .settings import (MIB, MODES, POPUP_COUNTS, SESSION_NAVIGATIONS, SESSION_PO
                        SETTLE_LIMIT, SETTLE_QUIET, SETTLE_STEP)
 from .soak import LATE, MOVE_INTERVAL, TICK_MS
 
-# The targets, as ratios of the client's figure to the other program's.
+# The targets, as ratios of the client's figure to the other program's, by
+# mode where they differ. The floor is the bare engine on a profile on disk,
+# as the client's is; the bare engine off the record is shown for reference.
 TARGETS = {
     ("startup", "other-client"): 1.0,
     ("pss", "other-client"): 1.0,
-    ("startup", "bare-disk"): 1.05,
-    ("pss", "bare-disk"): 1.05,
-    ("startup", "bare"): 1.05,
-    ("pss", "bare"): 1.05,
+    ("startup", "bare-disk"): {"first": 0.95, "second": 1.00, "link": 0.95},
+    ("pss", "bare-disk"): 1.03,
     ("startup", "chromium"): 0.75,
     ("pss", "chromium"): 0.80,
 }
 POPUP_TARGET_MIB = 5.0
 # How much the tree may grow over the long session.
 SESSION_TARGET_BYTES = 30 * 1000 * 1000
+
+
+def target(measure, other, mode):
+    """The target ratio, or None where there is none (a figure for reference)."""
+    value = TARGETS.get((measure, other))
+    return value.get(mode) if isinstance(value, dict) else value
 
 
 def median(values):
@@ -38,16 +44,12 @@ def fmt_mib(v):
     return "-" if v is None else f"{v / MIB:.1f} MiB"
 
 
-def verdict(ratio, target):
-    if ratio is None:
-        return "-"
-    return f"{ratio:.2f}x (target <= {target:.2f}x: {'met' if ratio <= target else 'MISSED'})"
-
-
 def ratio_line(what, a, b, target):
     ratio = a / b if a is not None and b else None
     if ratio is None:
         return f"  {what:<44} -"
+    if target is None:
+        return f"  {what:<44} {ratio:5.2f}x   (for reference)"
     mark = "met" if ratio <= target else "MISSED"
     return f"  {what:<44} {ratio:5.2f}x   target <= {target:.2f}x   {mark}"
 
@@ -124,11 +126,11 @@ def print_mode(mode, subjects, results, args):
                 continue
             lbl = labels[other]
             print(ratio_line(f"start-up, client/{lbl}", med["client"]["startup"],
-                             med[other]["startup"], TARGETS[("startup", other)]))
+                             med[other]["startup"], target("startup", other, mode)))
             print(ratio_line(f"memory (PSS), client/{lbl}", med["client"]["pss"],
-                             med[other]["pss"], TARGETS[("pss", other)]))
+                             med[other]["pss"], target("pss", other, mode)))
             print(ratio_line(f"memory (own pages), client/{lbl}", med["client"]["own"],
-                             med[other]["own"], TARGETS[("pss", other)]))
+                             med[other]["own"], target("pss", other, mode)))
 
     if "client" in results and args.popups and mode == "first":
         print()
@@ -182,6 +184,15 @@ def print_summary(subjects, medians, loads, other_engines):
         cells = "".join(f"{fmt_ms(med.get(n, {}).get('startup')):>16}" for n in names)
         ratios = "".join(f"{fmt_ratio(med, 'startup', o):>24}" for o in names if o != "client")
         print(f"  {MODES[mode]:<60}{cells}{ratios}")
+    print()
+    print("=== Summary: the client against its targets, each mode (ratios of medians)")
+    for mode, med in medians.items():
+        for measure, what in (("startup", "start-up"), ("pss", "memory (PSS)")):
+            for other in ("bare-disk", "chromium", "other-client"):
+                if other in med and "client" in med:
+                    print(ratio_line(f"{mode}: {what}, client/{labels[other]}",
+                                     med["client"][measure], med[other][measure],
+                                     target(measure, other, mode)))
     print()
     print("=== Summary: memory medians (PSS of the tree, start page shown; own pages in brackets)")
     print(f"  {'mode':<60}" + "".join(f"{labels[n]:>24}" for n in names)
