@@ -54,8 +54,8 @@ const QString kWarmUpPage =
 
 QUrl warmUpAddress(const std::string& serverUrl) {
     QUrl site(fromCoreText(serverUrl), QUrl::StrictMode);
-    if (!site.isValid() || (site.scheme() != QLatin1String("http") &&
-                            site.scheme() != QLatin1String("https")))
+    if (!site.isValid() ||
+        (site.scheme() != QLatin1String("http") && site.scheme() != QLatin1String("https")))
         return QUrl(QStringLiteral("about:blank"));
     site = site.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery);
     site.setPath(QStringLiteral("/"));

@@ -203,6 +203,10 @@ class Bench:
         rec = self.server.recorder
         watch = None
         try:
+            # The runs before this one wrote and deleted profiles: their pages
+            # go to the disk now, not during this start (a first start writes
+            # its own profile, and read slow after another's).
+            os.sync()
             t0 = time.monotonic()
             proc = subprocess.Popen(argv, env=env, stdout=out, stderr=out,
                                     stdin=subprocess.DEVNULL, start_new_session=True)

@@ -25,6 +25,7 @@
 namespace {
 
 using zclient::testing::claimWhileServing;
+using zclient::testing::ScopedEnvironment;
 using zclient::testing::Shows;
 using zclient::ui::HandOver;
 using zclient::ui::HandOverPlace;
@@ -89,6 +90,28 @@ TEST(DisplaySession, OfEachPlatform) {
                 .toStdString(),
             c.session);
     }
+}
+
+TEST(PlatformFromEnvironment, QtsOwnVariableFirstThenThePlatformsDefault) {
+    struct Case {
+        const char* name;
+        const char* asked;  // QT_QPA_PLATFORM
+        const char* platform;
+    };
+    const Case cases[] = {
+        {"named", "xcb", "xcb"},
+        {"a list: its first, which Qt tries first", "wayland;xcb", "wayland"},
+        {"with the plugin's arguments", "windows:darkmode=2", "windows"},
+        {"offscreen", "offscreen", "offscreen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEnvironment env({{"QT_QPA_PLATFORM", c.asked}});
+        EXPECT_EQ(zclient::ui::platformFromEnvironment().toStdString(), c.platform);
+    }
+    const ScopedEnvironment unset({{"QT_QPA_PLATFORM", nullptr}});
+    EXPECT_EQ(zclient::ui::platformFromEnvironment(), zclient::ui::handover::defaultPlatform());
+    EXPECT_FALSE(zclient::ui::platformFromEnvironment().isEmpty());
 }
 
 TEST(PermissionRules, PrivateFolderAndOwnSocket) {

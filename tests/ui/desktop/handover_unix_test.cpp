@@ -27,6 +27,7 @@
 
 #include "tests/ui/desktop/handover_support.h"
 #include "ui/desktop/HandOver.h"
+#include "ui/desktop/HandOverPlatform.h"
 #include "ui/desktop/WindowActivation.h"
 
 using zclient::ui::currentUser;
@@ -37,6 +38,7 @@ using zclient::ui::PathFacts;
 using Outcome = zclient::ui::HandOver::Outcome;
 using namespace std::chrono_literals;
 using zclient::testing::claimWhileServing;
+using zclient::testing::ScopedEnvironment;
 using zclient::testing::Shows;
 
 Q_DECLARE_METATYPE(PathFacts)
@@ -141,6 +143,30 @@ private slots:
     void initTestCase() { QVERIFY(folder_.isValid()); }
 
     // The facts come from lstat: a link to a private folder is not one.
+    // Qt's choice where QT_QPA_PLATFORM names none: read before Qt starts,
+    // so that the running client and a later start name one display alike.
+    void defaultPlatformFollowsTheSession_data() {
+        QTest::addColumn<QByteArray>("session");
+        QTest::addColumn<QByteArray>("desktop");
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("no session type") << QByteArray() << QByteArray() << "xcb";
+        QTest::newRow("x11") << QByteArray("x11") << QByteArray("KDE") << "xcb";
+        QTest::newRow("wayland") << QByteArray("wayland") << QByteArray("KDE") << "wayland";
+        QTest::newRow("GNOME on Wayland, which Qt leaves to xcb")
+            << QByteArray("wayland") << QByteArray("ubuntu:GNOME") << "xcb";
+    }
+    void defaultPlatformFollowsTheSession() {
+        QFETCH(QByteArray, session);
+        QFETCH(QByteArray, desktop);
+        QFETCH(QString, platform);
+        const ScopedEnvironment env(
+            {{"QT_QPA_PLATFORM", nullptr},
+             {"XDG_SESSION_TYPE", session.isEmpty() ? nullptr : session.constData()},
+             {"XDG_CURRENT_DESKTOP", desktop.constData()},
+             {"XDG_SESSION_DESKTOP", nullptr}});
+        QCOMPARE(zclient::ui::platformFromEnvironment(), platform);
+    }
+
     void linkToAPrivateFolderIsNotPrivate() {
         QTemporaryDir dir;
         const QString real = dir.filePath(QStringLiteral("real"));
