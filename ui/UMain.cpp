@@ -45,25 +45,6 @@ constexpr int kTrayIconLatestMs = 800;
 // system, a moment later, once the page's own start is over too.
 constexpr int kStartMemoryMs = 1000;
 
-// An empty page of the server's own site, shown by no one: loaded while the
-// descriptor travels, it starts the render process that the start page, of
-// the same site, then takes over ready.
-// Its icon is its own, so that nothing of it is asked of the server.
-const QString kWarmUpPage =
-    QStringLiteral("<!DOCTYPE html><html><head><link rel=\"icon\" href=\"data:,\"></head></html>");
-
-QUrl warmUpAddress(const std::string& serverUrl) {
-    QUrl site(fromCoreText(serverUrl), QUrl::StrictMode);
-    if (!site.isValid() ||
-        (site.scheme() != QLatin1String("http") && site.scheme() != QLatin1String("https")))
-        return QUrl(QStringLiteral("about:blank"));
-    site = site.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery);
-    site.setPath(QStringLiteral("/"));
-    // A fragment of its own, so that it is never taken for a page of the server's.
-    site.setFragment(QStringLiteral("zclient-warm-up"));
-    return site;
-}
-
 QAction* addEntry(QMenu& list, const char* name, std::string_view caption) {
     auto* entry = new QAction(&list);
     entry->setObjectName(QString::fromLatin1(name));
@@ -94,7 +75,6 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
     // the descriptor has arrived.
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setPage(page_);
-    warmUp();
     page_->setWindowFactory([this](QWebEnginePage::WebWindowType) -> QWebEnginePage* {
         TForm1* popup = newPopup();
         popup->show();
@@ -118,10 +98,10 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
     JvTrayIcon1->setContextMenu(PopupMenu1);
 
     connect(WebBrowser1, &QWebEngineView::titleChanged, this, &TfrmZClient::WebBrowser1TitleChange);
-    connect(WebBrowser1, &QWebEngineView::loadProgress, this, [this](int percent) {
-        if (startAsked_) WebBrowser1ProgressChange(percent, 100);
-    });
-    connect(page_, &QWebEnginePage::loadFinished, this, &TfrmZClient::startPageLoaded);
+    connect(WebBrowser1, &QWebEngineView::loadProgress, this,
+            [this](int percent) { WebBrowser1ProgressChange(percent, 100); });
+    connect(page_, &QWebEnginePage::loadFinished, this, &TfrmZClient::startPageLoaded,
+            Qt::SingleShotConnection);
     connect(JvTrayIcon1, &QSystemTrayIcon::activated, this, &TfrmZClient::JvTrayIcon1Click);
     connect(&profile_, &QWebEngineProfile::downloadRequested, this,
             &TfrmZClient::showRefusedDownload);
@@ -129,19 +109,11 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
 
 TfrmZClient::~TfrmZClient() = default;
 
-void TfrmZClient::warmUp() {
-    warmUpUrl_ = warmUpAddress(options_.serverUrl);
-    page_->setHtml(kWarmUpPage, warmUpUrl_);
-}
-
 void TfrmZClient::showTrayIcon() {
     JvTrayIcon1->show();
 }
 
 void TfrmZClient::startPageLoaded() {
-    // Only the first page of the player's: the warm-up's load is no one's.
-    if (startPageIn_ || !startAsked_ || WebBrowser1->url() == warmUpUrl_) return;
-    startPageIn_ = true;
     showTrayIcon();
     QTimer::singleShot(kStartMemoryMs, this, [] { handBackFreedMemory(); });
 }
@@ -225,7 +197,6 @@ core::FetchResult TfrmZClient::fetchDescriptor(const std::string& address) {
 }
 
 void TfrmZClient::openInMainBrowser(const std::string& url) {
-    startAsked_ = true;
     page_->load(addressToUrl(url));
 }
 
@@ -297,8 +268,6 @@ void TfrmZClient::FormCloseQuery(QCloseEvent* event) {
 }
 
 void TfrmZClient::WebBrowser1TitleChange(const QString& text) {
-    // The warm-up page is no one's: the caption waits for a page of the player's.
-    if (!startAsked_ || WebBrowser1->url() == warmUpUrl_) return;
     setWindowTitle(captionForTitle(text));
 }
 

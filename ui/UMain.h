@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QUrl>
 #include <functional>
 #include <memory>
 #include <string>
@@ -106,7 +105,6 @@ private:
     void showConnectionError() override;
 
     void buildMenus();
-    void warmUp();
     void showTrayIcon();
     void startPageLoaded();
     TForm1* newPopup();
@@ -141,9 +139,6 @@ private:
     bool closeConfirmed_ = false;
     bool askingExternal_ = false;
     bool shownOnce_ = false;
-    bool startPageIn_ = false;
-    bool startAsked_ = false;  // the main browser was sent somewhere: no longer the warm-up
-    QUrl warmUpUrl_;
     std::vector<QPointer<TForm1>> popups_;
     std::vector<QPointer<TForm1>> hiddenWithMain_;
     std::function<void(QMessageBox&)> messageBoxHook_;

@@ -99,15 +99,6 @@ private:
         return w.findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
     }
     static QMenu* menu(TfrmZClient& w, int index) { return bar(w)->actions().at(index)->menu(); }
-    // The browser shows nothing of the server's: an empty page, the caption
-    // the program's name alone.
-    static void checkBrowserEmpty(QWidget& w) {
-        QString text = QStringLiteral("(not read yet)");
-        browser(w)->page()->toPlainText([&text](const QString& shown) { text = shown; });
-        QTRY_COMPARE(text, QString());
-        QCOMPARE(w.windowTitle(), QStringLiteral("Zelvan Okey"));
-    }
-
     static QWebEngineView* browser(QWidget& w) {
         return w.findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
     }
@@ -165,24 +156,32 @@ private slots:
         QVERIFY(dos1->actionGeometry(w->findChild<QAction*>(QStringLiteral("Profl1"))).isEmpty());
     }
 
-    void theStartPageTakesTheRenderProcessStartedBeforeIt() {
+    void theTrayIconComesAfterTheWindowOrWithAStartUpBox_data() {
+        QTest::addColumn<QString>("descriptor");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("start page") << QStringLiteral("StartURL={base}/start.html\n") << false;
+        QTest::newRow("start-up box") << QStringLiteral("AppWidth=x\n") << true;
+    }
+    void theTrayIconComesAfterTheWindowOrWithAStartUpBox() {
+        QFETCH(QString, descriptor);
+        QFETCH(bool, box);
         Site site;
         site.page("/start.html", "Lobi");
-        site.descriptor("StartURL={base}/start.html\n");
+        site.descriptor(descriptor.toStdString());
         auto w = window(site);
-        // Started while the descriptor travels: before the window is shown.
-        QWebEnginePage* page = browser(*w)->page();
-        QTRY_VERIFY(page->renderProcessPid() > 0);
-        const qint64 warmed = page->renderProcessPid();
         auto* tray = w->findChild<QSystemTrayIcon*>(QStringLiteral("JvTrayIcon1"));
+        bool shownWithTheBox = false;
+        w->setMessageBoxHook([&](QMessageBox& shown) {
+            shownWithTheBox = tray->isVisible();
+            QMetaObject::invokeMethod(&shown, &QMessageBox::accept, Qt::QueuedConnection);
+        });
         QVERIFY(!tray->isVisible());
 
         w->show();
-        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
-        QCOMPARE(page->renderProcessPid(), warmed);
-        // The icon comes once the start page is in, never before the window.
-        QTRY_VERIFY(tray->isVisible());
-        QCOMPARE(site.requests("/start.html"), std::size_t{1});
+        QCOMPARE(shownWithTheBox, box);
+        QCOMPARE(tray->isVisible(), box);  // the first page is not held up by it
+        QTRY_VERIFY_WITH_TIMEOUT(tray->isVisible(), 2000);
+        if (!box) QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
     }
 
     void descriptorBuildsMenusAndSizesTheWindow() {
@@ -277,7 +276,7 @@ private slots:
             QCOMPARE(boxes_[0].icon, QMessageBox::Critical);
             QCOMPARE(w->startUrl(), std::string("about:blank"));
             QTest::qWait(300);
-            checkBrowserEmpty(*w);
+            QCOMPARE(browser(*w)->url(), QUrl());
             QCOMPARE(site.requests("/start.html"), std::size_t{0});
         }
     }
@@ -364,7 +363,7 @@ private slots:
         w->show();
         QTest::qWait(300);
         QVERIFY(boxes_.empty());
-        checkBrowserEmpty(*w);
+        QCOMPARE(browser(*w)->url(), QUrl());
     }
 
     void blankEntriesOpenSizedPopupsWithTheirOwnCaptions() {
