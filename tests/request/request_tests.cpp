@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/env_guard.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/socket_api.h"
 #include "zclient/core/http_fetch.h"
@@ -326,24 +327,6 @@ TEST(DescriptorRequest, ClientIdArrivesRawExceptBytesAnAddressCannotCarry) {
         EXPECT_EQ(requests.back().target, row.target);
     }
 }
-
-// Sets environment variables for one scope and puts the old values back.
-class EnvGuard {
-public:
-    void set(const std::string& name, const char* value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        net::setEnv(name, value);
-    }
-    ~EnvGuard() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            net::setEnv(it->first, it->second ? it->second->c_str() : nullptr);
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST(DescriptorRequest, IgnoresProxiesFromTheEnvironment) {
     LoopbackServer server([](const ReceivedRequest&) { return Reply::http(200, kDescriptor); });

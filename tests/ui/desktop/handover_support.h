@@ -7,8 +7,6 @@
 #include <QObject>
 #include <chrono>
 #include <future>
-#include <initializer_list>
-#include <utility>
 #include <vector>
 
 #include "ui/desktop/HandOver.h"
@@ -44,38 +42,5 @@ inline HandOver::Outcome claimWhileServing(
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return later.get();
 }
-
-// Environment variables set (or, with nullptr, removed) for a scope and
-// given back their values after it.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
-        for (const auto& [name, value] : values) {
-            saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
-            if (value)
-                qputenv(name, value);
-            else
-                qunsetenv(name);
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const Saved& s : saved_) {
-            if (s.wasSet)
-                qputenv(s.name, s.value);
-            else
-                qunsetenv(s.name);
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    struct Saved {
-        const char* name;
-        bool wasSet;
-        QByteArray value;
-    };
-    std::vector<Saved> saved_;
-};
 
 }  // namespace zclient::testing

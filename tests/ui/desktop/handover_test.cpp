@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "tests/support/env_guard.h"
 #include "tests/ui/desktop/handover_support.h"
 #include "ui/desktop/HandOver.h"
 #include "ui/desktop/HandOverPlatform.h"
@@ -25,7 +26,7 @@
 namespace {
 
 using zclient::testing::claimWhileServing;
-using zclient::testing::ScopedEnvironment;
+using zclient::testing::EnvGuard;
 using zclient::testing::Shows;
 using zclient::ui::HandOver;
 using zclient::ui::HandOverPlace;
@@ -106,10 +107,12 @@ TEST(PlatformFromEnvironment, QtsOwnVariableFirstThenThePlatformsDefault) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ScopedEnvironment env({{"QT_QPA_PLATFORM", c.asked}});
+        EnvGuard env;
+        env.set("QT_QPA_PLATFORM", c.asked);
         EXPECT_EQ(zclient::ui::platformFromEnvironment().toStdString(), c.platform);
     }
-    const ScopedEnvironment unset({{"QT_QPA_PLATFORM", nullptr}});
+    EnvGuard unset;
+    unset.set("QT_QPA_PLATFORM", nullptr);
     EXPECT_EQ(zclient::ui::platformFromEnvironment(), zclient::ui::handover::defaultPlatform());
     EXPECT_FALSE(zclient::ui::platformFromEnvironment().isEmpty());
 }

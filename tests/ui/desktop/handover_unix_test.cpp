@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/env_guard.h"
 #include "tests/ui/desktop/handover_support.h"
 #include "ui/desktop/HandOver.h"
 #include "ui/desktop/HandOverPlatform.h"
@@ -38,7 +39,7 @@ using zclient::ui::PathFacts;
 using Outcome = zclient::ui::HandOver::Outcome;
 using namespace std::chrono_literals;
 using zclient::testing::claimWhileServing;
-using zclient::testing::ScopedEnvironment;
+using zclient::testing::EnvGuard;
 using zclient::testing::Shows;
 
 Q_DECLARE_METATYPE(PathFacts)
@@ -159,11 +160,11 @@ private slots:
         QFETCH(QByteArray, session);
         QFETCH(QByteArray, desktop);
         QFETCH(QString, platform);
-        const ScopedEnvironment env(
-            {{"QT_QPA_PLATFORM", nullptr},
-             {"XDG_SESSION_TYPE", session.isEmpty() ? nullptr : session.constData()},
-             {"XDG_CURRENT_DESKTOP", desktop.constData()},
-             {"XDG_SESSION_DESKTOP", nullptr}});
+        EnvGuard env;
+        env.set("QT_QPA_PLATFORM", nullptr);
+        env.set("XDG_SESSION_TYPE", session.isEmpty() ? nullptr : session.constData());
+        env.set("XDG_CURRENT_DESKTOP", desktop.constData());
+        env.set("XDG_SESSION_DESKTOP", nullptr);
         QCOMPARE(zclient::ui::platformFromEnvironment(), platform);
     }
 
