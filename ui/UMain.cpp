@@ -149,18 +149,15 @@ void TfrmZClient::buildMenus() {
 void TfrmZClient::setVisible(bool visible) {
     // The start-up sequence runs while the window is still off the screen, so
     // its boxes come first and the window appears at the descriptor's size.
+    const bool firstShow = visible && !started_;
     if (visible) {
         FormShow();
         // A close the player confirmed during start-up stands: the window never appears.
         if (closeConfirmed_) return;
         sizer_.beforeFirstShow();
     }
-    const bool firstShow = visible && !shownOnce_;
     QMainWindow::setVisible(visible);
-    if (firstShow) {
-        shownOnce_ = true;
-        QTimer::singleShot(kTrayIconLatestMs, this, &TfrmZClient::showTrayIcon);
-    }
+    if (firstShow) QTimer::singleShot(kTrayIconLatestMs, this, &TfrmZClient::showTrayIcon);
 }
 
 void TfrmZClient::closeEvent(QCloseEvent* event) {

@@ -138,7 +138,6 @@ private:
     bool hiddenToTray_ = false;
     bool closeConfirmed_ = false;
     bool askingExternal_ = false;
-    bool shownOnce_ = false;
     std::vector<QPointer<TForm1>> popups_;
     std::vector<QPointer<TForm1>> hiddenWithMain_;
     std::function<void(QMessageBox&)> messageBoxHook_;
