@@ -45,6 +45,11 @@ constexpr int kTrayIconLatestMs = 800;
 // system, a moment later, once the page's own start is over too.
 constexpr int kStartMemoryMs = 1000;
 
+// The loading percentage reaches the status bar at most this often. Each new
+// text repaints the whole window, pages and all; painted the moment a page
+// starts, it held up that page's own request to the server.
+constexpr int kProgressShownMs = 100;
+
 QAction* addEntry(QMenu& list, const char* name, std::string_view caption) {
     auto* entry = new QAction(&list);
     entry->setObjectName(QString::fromLatin1(name));
@@ -66,6 +71,7 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
       Dos1(new QMenu(MainMenu1)),
       PopupMenu1(new QMenu(this)),
       JvTrayIcon1(new QSystemTrayIcon(this)),
+      progressShown_(new QTimer(this)),
       sizer_(*this, FrameSizer::Missing::ScreenShare, FrameSizer::Place::ByWindowManager) {
     setObjectName(QStringLiteral("frmZClient"));
     setWindowTitle(fromCoreText(core::kAppTitle));
@@ -98,8 +104,16 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
     JvTrayIcon1->setContextMenu(PopupMenu1);
 
     connect(WebBrowser1, &QWebEngineView::titleChanged, this, &TfrmZClient::WebBrowser1TitleChange);
-    connect(WebBrowser1, &QWebEngineView::loadProgress, this,
-            [this](int percent) { WebBrowser1ProgressChange(percent, 100); });
+    // The latest percentage goes up once the interval is over: the text
+    // keeps pace with the page without a repaint for every step of it.
+    progressShown_->setSingleShot(true);
+    progressShown_->setInterval(kProgressShownMs);
+    connect(WebBrowser1, &QWebEngineView::loadProgress, this, [this](int percent) {
+        pendingProgress_ = percent;
+        if (!progressShown_->isActive()) progressShown_->start();
+    });
+    connect(progressShown_, &QTimer::timeout, this,
+            [this] { WebBrowser1ProgressChange(pendingProgress_, 100); });
     connect(page_, &QWebEnginePage::loadFinished, this, &TfrmZClient::startPageLoaded,
             Qt::SingleShotConnection);
     connect(JvTrayIcon1, &QSystemTrayIcon::activated, this, &TfrmZClient::JvTrayIcon1Click);
@@ -330,6 +344,8 @@ void TfrmZClient::bringBack(const LaunchTokens& tokens) {
 void TfrmZClient::showRefusedDownload(QWebEngineDownloadRequest* download) {
     // The profile refuses every download; the player learns of it here, on
     // the main window's status bar, pop-ups having none of their own.
+    // A percentage still waiting is older than this word, and must not cover it.
+    progressShown_->stop();
     StatusBar1->setSimpleText(
         fromCoreText(core::downloadRefusedText(toCoreText(download->suggestedFileName()))));
 }

@@ -18,6 +18,7 @@
 
 class QMenu;
 class QMenuBar;
+class QTimer;
 class QUrl;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
@@ -131,6 +132,8 @@ private:
     QAction* N2;
     QAction* Kapat1;
     QSystemTrayIcon* JvTrayIcon1;
+    QTimer* progressShown_;
+    int pendingProgress_ = 0;
 
     FrameSizer sizer_;
     bool started_ = false;

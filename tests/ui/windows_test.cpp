@@ -184,6 +184,38 @@ private slots:
         if (!box) QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
     }
 
+    // Each new percentage repaints the whole window: the status bar takes
+    // the latest one at a pace, not every step of the page as it comes.
+    void theLoadingPercentageKeepsPaceWithThePage() {
+        Site site;
+        site.page("/start.html", "Lobi");
+        site.descriptor("StartURL={base}/start.html\n");
+        auto w = window(site);
+        w->show();
+        auto* status = w->findChild<zclient::ui::SimpleStatusBar*>(QStringLiteral("StatusBar1"));
+        QTRY_COMPARE(status->simpleText(), QStringLiteral("Yuklenen: %100"));
+        QTest::qWait(300);  // nothing of the start page still on its way
+        QWebEngineView* view = browser(*w);
+
+        // A burst of steps: none shows at once, and then the last one does.
+        for (int percent : {0, 10, 40, 70}) emit view->loadProgress(percent);
+        QCOMPARE(status->simpleText(), QStringLiteral("Yuklenen: %100"));
+        QTRY_COMPARE(status->simpleText(), QStringLiteral("Yuklenen: %70"));
+
+        // A long load: the text moves along with it, though not at every step.
+        QStringList seen;
+        QElapsedTimer clock;
+        clock.start();
+        for (int percent = 1; percent <= 50; ++percent) {
+            emit view->loadProgress(percent);
+            QTest::qWait(10);
+            if (seen.isEmpty() || seen.back() != status->simpleText()) seen << status->simpleText();
+        }
+        QTRY_COMPARE(status->simpleText(), QStringLiteral("Yuklenen: %50"));
+        QVERIFY2(seen.size() >= 3, qPrintable(seen.join(", ")));
+        QVERIFY2(seen.size() <= clock.elapsed() / 90 + 2, qPrintable(seen.join(", ")));
+    }
+
     void descriptorBuildsMenusAndSizesTheWindow() {
         Site site;
         site.page("/start.html", "Lobi");
