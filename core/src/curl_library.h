@@ -23,9 +23,9 @@ struct CurlFunctions {
 // libcurl for the length of one request. Each platform has a file of its own:
 // curl_library_loaded.cpp loads the system's libcurl when the request is made
 // and lets it go after: on Linux it brings some twenty libraries (TLS, LDAP,
-// SSH, IDN) that would otherwise be loaded before the program's first line
-// and kept all day. curl_library_linked.cpp (Windows) has libcurl linked in,
-// built with only what the request needs.
+// SSH, IDN), about 5 MiB that a linked libcurl would keep all day for one
+// request. curl_library_linked.cpp (Windows) has vcpkg's libcurl, built with
+// only what the request needs, linked as usual.
 class CurlLibrary {
 public:
     CurlLibrary();
