@@ -32,6 +32,8 @@ public:
     // Where it is loaded: the library by another name, for tests of one that
     // cannot be loaded.
     explicit CurlLibrary(const char* name);
+    // Where it is loaded: the name it is loaded by.
+    static const char* const kName;
     ~CurlLibrary();
     CurlLibrary(const CurlLibrary&) = delete;
     CurlLibrary& operator=(const CurlLibrary&) = delete;

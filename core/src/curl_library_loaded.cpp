@@ -5,14 +5,11 @@
 #include "curl_library.h"
 
 namespace zclient::core {
-namespace {
 
 // The name of libcurl's ABI since 7.16, the one the build's headers belong to.
-constexpr const char* kLibcurl = "libcurl.so.4";
+const char* const CurlLibrary::kName = "libcurl.so.4";
 
-}  // namespace
-
-CurlLibrary::CurlLibrary() : CurlLibrary(kLibcurl) {}
+CurlLibrary::CurlLibrary() : CurlLibrary(kName) {}
 
 CurlLibrary::CurlLibrary(const char* name) {
     // Local: nothing else in the program resolves against libcurl or its libraries.

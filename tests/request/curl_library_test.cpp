@@ -13,10 +13,8 @@
 namespace zclient::testing {
 namespace {
 
-constexpr const char* kLibcurl = "libcurl.so.4";
-
 bool libcurlLoaded() {
-    void* handle = dlopen(kLibcurl, RTLD_NOW | RTLD_NOLOAD);
+    void* handle = dlopen(core::CurlLibrary::kName, RTLD_NOW | RTLD_NOLOAD);
     if (handle) dlclose(handle);
     return handle != nullptr;
 }
