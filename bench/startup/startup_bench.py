@@ -32,7 +32,11 @@ Each start measures:
              request and wrote its reply, when the engine's zygote, GPU and
              first renderer processes appeared in the tree, when the window
              manager listed the window, when the server got the start page
-             request; and the CPU time the process tree had used by then.
+             request; the steps the program itself told on its UI thread
+             (bench/start_marks.cpp, in both programs' benchmark builds:
+             main(), the window system loaded, the page given to the view,
+             the window shown and exposed, the load started and finished);
+             and the CPU time the process tree had used by then.
              Through the link the server's times are half a round trip or
              more after the program's own;
   PSS        the summed proportional set size of the whole process tree (the
@@ -146,6 +150,18 @@ def fresh_env(base_env, home):
     return env
 
 
+MARK = re.compile(rb"^zclient-mark (\d+\.\d+) (\S+)$", re.MULTILINE)
+
+
+def read_marks(log_path, t0):
+    """The steps the program told on its way to the start page, each the first
+    time, in seconds from its start (both clocks are the monotonic one)."""
+    marks = {}
+    for seconds, step in MARK.findall(log_path.read_bytes()):
+        marks.setdefault(step.decode(), float(seconds) - t0)
+    return marks
+
+
 class Measurement:
     def __init__(self):
         self.startup = None          # seconds, process start to page load reported
@@ -162,6 +178,8 @@ class Measurement:
         self.descriptor_answered = None
         # kind of process -> seconds from process start to its appearance
         self.processes = {}
+        # step -> seconds from process start, as the program told it (start_marks.cpp)
+        self.marks = {}
         # (TreeMemory before, after the navigations, after the pop-ups) of the long session
         self.session = None
         # (seconds waited, whether it settled) of the last two of those readings
@@ -238,6 +256,7 @@ class Bench:
 
             time.sleep(self.args.settle)
             m.memory = TreeMemory(proc.pid)
+            m.marks = read_marks(log_path, t0)
             if with_popups:
                 try:
                     self.popups(proc, token, m, log_path)

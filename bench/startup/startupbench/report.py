@@ -31,6 +31,18 @@ def target(measure, other, mode):
     return value.get(mode) if isinstance(value, dict) else value
 
 
+# The steps the benchmark's builds of both programs tell (bench/start_marks.cpp).
+STEPS = (
+    ("main", "main() reached"),
+    ("qapp", "window system loaded"),
+    ("page", "page given to the view"),
+    ("shown", "window shown"),
+    ("exposed", "window exposed"),
+    ("load-started", "start page load started"),
+    ("load-finished", "start page load finished"),
+)
+
+
 def median(values):
     values = [v for v in values if v is not None]
     return statistics.median(values) if values else None
@@ -91,6 +103,7 @@ def print_mode(mode, subjects, results, args):
             "zygote": median(m.processes.get("zygote") for m in ok),
             "renderer": median(m.processes.get("renderer") for m in ok),
             "gpu": median(m.processes.get("gpu") for m in ok),
+            **{f"mark-{step}": median(m.marks.get(step) for m in ok) for step, _ in STEPS},
             "pss": median(m.memory.pss for m in ok),
             "own": median(m.memory.own for m in ok),
             "ok": len(ok),
@@ -109,6 +122,8 @@ def print_mode(mode, subjects, results, args):
         ("            window listed (mapped)", "window", fmt_s),
         ("            start page request at the server", "first_request", fmt_s),
         ("            load event at the server", "startup", fmt_s),
+        ("  in the program (its UI thread):", None, None),
+        *((f"    {title}", f"mark-{step}", fmt_s) for step, title in STEPS),
         ("  the page's own navigation-to-load time", "page_load", fmt_s),
         ("CPU time of the tree until page loaded", "cpu", fmt_s),
         ("PSS of the process tree, start page shown", "pss", fmt_mib),
@@ -116,6 +131,9 @@ def print_mode(mode, subjects, results, args):
         ("runs measured", "ok", str),
     ]
     for title, key, fmt in rows:
+        if key is None:
+            print(f"  {title}")
+            continue
         print(f"  {title:<44}" + "".join(f"{fmt(med[n][key]):>{w}}" for n in names))
 
     if "client" in med:
