@@ -7,8 +7,8 @@ import subprocess
 import threading
 import unittest
 
-from harness import (APP_TITLE, BASE, PORT, E2ECase, Reply, nothing_listens, page, stays,
-                     wait_until)
+from harness import (APP_TITLE, BASE, PORT, E2ECase, Reply, XSessionError, nothing_listens,
+                     page, stays, wait_until)
 
 
 def url(name):
@@ -77,6 +77,46 @@ class Caption(E2ECase):
         client.wait_outer_size(main, (1000, 700))
         self.assertTrue(main.in_client_list())
         self.assertEqual(client.popups(), [])
+
+
+class Drawn(E2ECase):
+    """What the player sees of the window, read off the screen: the page and
+    the window's own bars drawn, not only loaded (a window composed wrongly
+    loads its page all the same and shows nothing but black)."""
+
+    PAGE_COLOUR = (46, 139, 87)
+
+    def test_page_menu_bar_and_status_bar_are_drawn(self):
+        body = ("<!DOCTYPE html><html><head><title>%s</title></head>"
+                "<body style=\"background: rgb(%d, %d, %d)\"></body></html>"
+                % ((START_TITLE,) + self.PAGE_COLOUR))
+        self.serve(lines("StartURL=" + url("start")),
+                   {START: Reply(200, body.encode(), content_type="text/html")})
+        client = self.start_client()
+        main = client.main_window()
+        client.wait_title(main, "%s - %s" % (APP_TITLE, START_TITLE))
+        width, height = main.inner_size()
+
+        def close(colour, wanted):
+            return colour is not None and all(abs(a - b) <= 8 for a, b in zip(colour, wanted))
+
+        # The page's middle, once the engine has put its first frame up.
+        seen = []
+
+        def page_drawn():
+            seen.append(main.mean_colour(width // 4, height // 3, width // 2, height // 3))
+            return close(seen[-1], self.PAGE_COLOUR)
+
+        try:
+            wait_until(page_drawn, "the page drawn in the window's middle")
+        except XSessionError:
+            self.fail("the page is not drawn: the window's middle shows %s" % (seen[-1],))
+        # The bars: a strip of each, right of their texts, in the window's own colour.
+        for what, y in (("menu bar", 3), ("status bar", height - 12)):
+            colour = main.mean_colour(width // 2, y, width // 4, 8)
+            self.assertIsNotNone(colour, what)
+            self.assertGreater(sum(colour), 3 * 150, "%s drawn dark: %s" % (what, colour))
+            self.assertFalse(close(colour, self.PAGE_COLOUR), "%s covered by the page" % what)
 
 
 class TurkishDescriptor(E2ECase):

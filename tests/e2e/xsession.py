@@ -387,6 +387,22 @@ class Window:
         info = self._info()
         return bool(info and info["mapped"])
 
+    def inner_size(self):
+        """(width, height) of the window itself, frame excluded."""
+        info = self._info()
+        return (info["width"], info["height"]) if info else None
+
+    def mean_colour(self, x, y, width, height):
+        """The mean (red, green, blue), 0-255, of a rectangle of the window as
+        the X server shows it, or None when it cannot be read."""
+        done = self.display.run(
+            "convert", "x:%d" % self.id, "-crop", "%dx%d+%d+%d" % (width, height, x, y),
+            "+repage", "-scale", "1x1!", "-format",
+            "%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]", "info:",
+            check=False, timeout=30)
+        found = re.fullmatch(r"(\d+) (\d+) (\d+)\s*", done.stdout)
+        return tuple(int(n) for n in found.groups()) if found else None
+
     def override_redirect(self):
         info = self._info()
         return bool(info and info["override"])
