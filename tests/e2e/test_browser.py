@@ -33,8 +33,7 @@ class FullScreen(E2ECase):
         self.main.activate()
         self.main.click(1, 400, 300)
         wait_until(self.full_screen, "the window in full screen")
-        wait_until(lambda: self.main._info() and
-                   (self.main._info()["width"], self.main._info()["height"]) == (1600, 1000),
+        wait_until(lambda: self.main.inner_size() == (1600, 1000),
                    "the page alone on the whole screen")
 
         self.main.send_keys("Escape")
