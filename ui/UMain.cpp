@@ -174,7 +174,7 @@ void TfrmZClient::showTrayIcon() {
 
 void TfrmZClient::startPageLoaded() {
     startPageLoaded_ = true;
-    // Loaded before the window appeared: the icon follows the window (appeared).
+    // Loaded before the window appeared: the icon follows the window (setVisible).
     if (isVisible()) showTrayIcon();
     QTimer::singleShot(kStartMemoryMs, this, [] { handBackFreedMemory(); });
 }
@@ -219,9 +219,6 @@ void TfrmZClient::setVisible(bool visible) {
         if (firstShow) {
             layOutUnshown(*this);
             awaitStartPage();
-            // Up early, under a box of the page's: the player may have hidden
-            // or closed it since, and that stands.
-            if (appeared_) return;
         }
     }
     QMainWindow::setVisible(visible);

@@ -298,33 +298,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(tray->isVisible(), 2000);
     }
 
-    // A close the player confirmed while a box of the start page was open
-    // stands once the box is answered: the window does not come back.
-    void aCloseConfirmedUnderAStartPageBoxStands() {
-        Site site;
-        site.page("/start.html", "Lobi", "<script>alert('Merhaba')</script>");
-        site.descriptor("StartURL={base}/start.html\n");
-        auto w = window(site, {}, nullptr, std::chrono::minutes(2));
-        const WindowsShown watch([&](QWidget& shown) {
-            // The page's box; the client's question that follows is the hook's.
-            auto* box = qobject_cast<QDialog*>(&shown);
-            if (box && !qobject_cast<QMessageBox*>(box)) {
-                QMetaObject::invokeMethod(
-                    box,
-                    [&w, box] {
-                        w->erket1Click();  // answered OK by the hook
-                        box->accept();
-                    },
-                    Qt::QueuedConnection);
-            }
-        });
-
-        w->show();
-        QVERIFY(w->isCloseConfirmed());
-        QCOMPARE(boxes_.size(), std::size_t{1});
-        QVERIFY(!w->isVisible());
-    }
-
     // A start page that is slow to come holds the window back no longer than
     // the wait: the player sees the window while the page still loads.
     void aSlowStartPageHoldsTheWindowBackOnlyForTheWait() {
