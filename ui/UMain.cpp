@@ -3,19 +3,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QEventLoop>
-#include <QLayout>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QResizeEvent>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-#include <functional>
-#include <utility>
 
 #include "ui/AccessKeys.h"
 #include "ui/AppIcon.h"
@@ -62,46 +57,6 @@ QAction* addEntry(QMenu& list, const char* name, std::string_view caption) {
     list.addAction(entry);
     return entry;
 }
-
-// Lays a window out at its size while it is still off the screen, as its
-// first show would, and tells each widget its size at once rather than when
-// it is shown: a page that loads meanwhile gets the viewport it will have.
-void layOutUnshown(QWidget& window) {
-    if (QLayout* layout = window.layout()) layout->activate();
-    // Parents come before their children, so each is sized before it lays out its own.
-    for (QWidget* widget : window.findChildren<QWidget*>()) {
-        if (widget->isWindow() || widget->isHidden()) continue;
-        if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
-            widget->setAttribute(Qt::WA_PendingResizeEvent, false);
-            QResizeEvent resized(widget->size(), QSize());
-            QCoreApplication::sendEvent(widget, &resized);
-        }
-        if (QLayout* layout = widget->layout()) layout->activate();
-    }
-}
-
-// While the window waits for its start page: the first other window of the
-// program about to show (a box or a pop-up of the page) calls `shown`, so
-// the main window may come first.
-class OtherWindowShown : public QObject {
-public:
-    OtherWindowShown(const QWidget& main, std::function<void()> shown)
-        : main_(main), shown_(std::move(shown)) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (shown_ && event->type() == QEvent::Show && watched != &main_ &&
-            watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
-            std::exchange(shown_, nullptr)();
-        }
-        return false;
-    }
-
-private:
-    const QWidget& main_;
-    std::function<void()> shown_;
-};
 
 }  // namespace
 
@@ -173,9 +128,7 @@ void TfrmZClient::showTrayIcon() {
 }
 
 void TfrmZClient::startPageLoaded() {
-    startPageLoaded_ = true;
-    // Loaded before the window appeared: the icon follows the window (setVisible).
-    if (isVisible()) showTrayIcon();
+    showTrayIcon();
     QTimer::singleShot(kStartMemoryMs, this, [] { handBackFreedMemory(); });
 }
 
@@ -216,43 +169,9 @@ void TfrmZClient::setVisible(bool visible) {
         // A close the player confirmed during start-up stands: the window never appears.
         if (closeConfirmed_) return;
         sizer_.beforeFirstShow();
-        if (firstShow) {
-            layOutUnshown(*this);
-            awaitStartPage();
-        }
     }
     QMainWindow::setVisible(visible);
-    if (firstShow) appeared();
-}
-
-void TfrmZClient::appeared() {
-    // Shown early, for a box or a pop-up of the start page, it appears only once.
-    if (appeared_) return;
-    appeared_ = true;
-    QTimer::singleShot(startPageLoaded_ ? 0 : kTrayIconLatestMs, this, &TfrmZClient::showTrayIcon);
-}
-
-void TfrmZClient::awaitStartPage() {
-    // The window's first paint takes the UI thread for a while, and the engine
-    // needs that thread at each step of the page's load: shown first, it held
-    // the start page back by as long as it painted. So the window appears with
-    // its page loaded, and at the latest once the wait is over.
-    if (startPageAsked_ == std::chrono::steady_clock::time_point{} || startPageLoaded_) return;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        startPageAsked_ + options_.startPageWait - std::chrono::steady_clock::now());
-    if (left <= std::chrono::milliseconds::zero()) return;
-    QEventLoop loop;
-    QTimer::singleShot(left, &loop, &QEventLoop::quit);
-    connect(page_, &QWebEnginePage::loadFinished, &loop, &QEventLoop::quit);
-    // A box or a pop-up of the page's stands over the main window, never alone:
-    // the window comes at once, before it.
-    const OtherWindowShown other(*this, [this, &loop] {
-        loop.quit();
-        QMainWindow::setVisible(true);
-        appeared();
-    });
-    // As while the descriptor is awaited, the player's input waits for the window.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (firstShow) QTimer::singleShot(kTrayIconLatestMs, this, &TfrmZClient::showTrayIcon);
 }
 
 void TfrmZClient::closeEvent(QCloseEvent* event) {
@@ -289,7 +208,6 @@ core::FetchResult TfrmZClient::fetchDescriptor(const std::string& address) {
 }
 
 void TfrmZClient::openInMainBrowser(const std::string& url) {
-    if (!startupDone_) startPageAsked_ = std::chrono::steady_clock::now();
     page_->load(addressToUrl(url));
 }
 

@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,9 +41,6 @@ struct ClientOptions {
     // The descriptor request when the program entry sent it early; without
     // one the show handler sends its own.
     std::unique_ptr<DescriptorRequest> descriptorRequest = nullptr;
-    // The window waits for its start page at most this long after the page
-    // was asked for; the player sees it then, loaded or not.
-    std::chrono::milliseconds startPageWait{400};
 };
 
 // The main window: the game's pages in a browser, the server's menus on the
@@ -112,8 +108,6 @@ private:
     void buildMenus();
     void showTrayIcon();
     void startPageLoaded();
-    void awaitStartPage();
-    void appeared();
     TForm1* newPopup();
     void restore();
     void showRefusedDownload(QWebEngineDownloadRequest* download);
@@ -144,10 +138,6 @@ private:
     FrameSizer sizer_;
     bool started_ = false;
     bool startupDone_ = false;
-    // The start page: when it was asked for, and whether it has loaded.
-    std::chrono::steady_clock::time_point startPageAsked_{};
-    bool startPageLoaded_ = false;
-    bool appeared_ = false;
     bool hiddenToTray_ = false;
     bool closeConfirmed_ = false;
     bool askingExternal_ = false;

@@ -119,30 +119,6 @@ class Drawn(E2ECase):
             self.assertFalse(close(colour, self.PAGE_COLOUR), "%s covered by the page" % what)
 
 
-class LaidOutAtItsSize(E2ECase):
-    """The start page may load before the window is on the screen, but at the
-    size the page has there: a page that sizes itself once, as it loads, fits
-    the window."""
-
-    def test_start_page_loads_at_the_window_size(self):
-        body = ("<!DOCTYPE html><html><head><title>-</title><script>"
-                "onload = () => document.title = innerWidth + 'x' + innerHeight;"
-                "</script></head><body></body></html>")
-        self.serve(lines("AppWidth=900", "AppHeight=640", "StartURL=" + url("start")),
-                   {START: Reply(200, body.encode(), content_type="text/html")})
-        client = self.start_client()
-        main = client.main_window()
-        client.wait_outer_size(main, (900, 640))
-        loaded_at = wait_until(
-            lambda: (m := re.search(r" - (\d+)x(\d+)$", main.title() or "")) and m,
-            "the start page's size in the caption")
-        width, height = main.inner_size()
-        # The page has the window's whole width, and its height less the two bars.
-        self.assertEqual(int(loaded_at.group(1)), width)
-        self.assertLess(int(loaded_at.group(2)), height)
-        self.assertGreater(int(loaded_at.group(2)), height - 60)
-
-
 class TurkishDescriptor(E2ECase):
     """A descriptor in Windows-1254, as the server writes it for Turkish Windows."""
 

@@ -2,7 +2,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,8 +13,6 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-#include <chrono>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,25 +50,6 @@ protected:
     }
 };
 
-// Calls `shown` for every window of the program about to show.
-class WindowsShown : public QObject {
-public:
-    explicit WindowsShown(std::function<void(QWidget&)> shown) : shown_(std::move(shown)) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->isWindow())
-            shown_(*static_cast<QWidget*>(watched));
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void(QWidget&)> shown_;
-};
-
 struct Box {
     QString title;
     QString text;
@@ -94,13 +72,10 @@ class WindowsTest : public QObject {
 private:
     // A main window on the site, with every message box recorded and
     // answered with `answer` (the first button when none is given).
-    std::unique_ptr<TfrmZClient> window(
-        Site& site, std::vector<std::string> args = {},
-        std::unique_ptr<DescriptorRequest> early = nullptr,
-        std::chrono::milliseconds startPageWait = ClientOptions{}.startPageWait) {
+    std::unique_ptr<TfrmZClient> window(Site& site, std::vector<std::string> args = {},
+                                        std::unique_ptr<DescriptorRequest> early = nullptr) {
         auto w = std::make_unique<TfrmZClient>(
-            ClientOptions{std::move(args), site.baseUrl(), {}, std::move(early), startPageWait},
-            *profile_);
+            ClientOptions{std::move(args), site.baseUrl(), {}, std::move(early)}, *profile_);
         w->setMessageBoxHook([this](QMessageBox& box) {
             boxes_.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
             const QMessageBox::StandardButton answer =
@@ -207,116 +182,6 @@ private slots:
         QCOMPARE(tray->isVisible(), box);  // the first page is not held up by it
         QTRY_VERIFY_WITH_TIMEOUT(tray->isVisible(), 2000);
         if (!box) QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
-    }
-
-    // The window appears with its start page loaded, its caption already
-    // the page's; with one that fails, as soon as it has failed.
-    void theWindowAppearsWithItsStartPage_data() {
-        QTest::addColumn<QString>("descriptor");
-        QTest::addColumn<QString>("caption");
-        QTest::newRow("start page") << QStringLiteral("StartURL={base}/start.html\n")
-                                    << QStringLiteral("Zelvan Okey - Lobi");
-        QTest::newRow("empty descriptor: about:blank")
-            << QString() << QStringLiteral("Zelvan Okey - about:blank");
-        // Nothing listens on port 1: the load fails at once.
-        QTest::newRow("failing start page")
-            << QStringLiteral("StartURL=http://127.0.0.1:1/\n") << QString();
-    }
-    void theWindowAppearsWithItsStartPage() {
-        QFETCH(QString, descriptor);
-        QFETCH(QString, caption);
-        Site site;
-        site.page("/start.html", "Lobi");
-        site.descriptor(descriptor.toStdString());
-        auto w = window(site, {}, nullptr, std::chrono::minutes(2));
-        QElapsedTimer clock;
-        clock.start();
-
-        w->show();
-        QVERIFY(w->isVisible());
-        QVERIFY2(clock.elapsed() < 60'000, "the window waited out its whole wait");
-        if (!caption.isEmpty()) QCOMPARE(w->windowTitle(), caption);
-        QVERIFY(boxes_.empty());
-    }
-
-    // The start page loads before the window appears, yet at the size it
-    // will have there: a page that sizes itself once, as it loads, fits.
-    void theStartPageLoadsAtTheWindowsSize() {
-        Site site;
-        site.page("/start.html", "Lobi",
-                  QStringLiteral("<script>onload = () => document.title = "
-                                 "innerWidth + 'x' + innerHeight;</script>"));
-        site.descriptor("AppWidth=700,AppHeight=500\nStartURL={base}/start.html\n");
-        auto w = window(site, {}, nullptr, std::chrono::minutes(2));
-
-        w->show();
-        const QStringList loadedAt =
-            w->windowTitle().remove(QStringLiteral("Zelvan Okey - ")).split('x');
-        QCOMPARE(loadedAt.size(), 2);
-        // Within the frame this platform adds once the window is up.
-        const QSize size = browser(*w)->size();
-        QVERIFY(size.width() > 600);
-        QVERIFY2(qAbs(loadedAt[0].toInt() - size.width()) <= 4 &&
-                     qAbs(loadedAt[1].toInt() - size.height()) <= 4,
-                 qPrintable(QStringLiteral("loaded at %1, shown at %2x%3")
-                                .arg(loadedAt.join('x'))
-                                .arg(size.width())
-                                .arg(size.height())));
-    }
-
-    // A box or a pop-up the start page opens as it loads stands over the main
-    // window, which comes at once for it, and once.
-    void theStartPagesOwnWindowsComeOverTheWindow_data() {
-        QTest::addColumn<QString>("script");
-        QTest::newRow("box") << QStringLiteral("alert('Merhaba')");
-        QTest::newRow("pop-up") << QStringLiteral("window.open('/child.html')");
-    }
-    void theStartPagesOwnWindowsComeOverTheWindow() {
-        QFETCH(QString, script);
-        Site site;
-        site.page("/start.html", "Lobi", "<script>" + script + "</script>");
-        site.page("/child.html", "Cocuk");
-        site.descriptor("StartURL={base}/start.html\n");
-        auto w = window(site, {}, nullptr, std::chrono::minutes(2));
-        std::vector<bool> mainUpUnder;
-        int mainShown = 0;
-        const WindowsShown watch([&](QWidget& shown) {
-            if (&shown == w.get()) {
-                ++mainShown;
-                return;
-            }
-            mainUpUnder.push_back(w->isVisible());
-            if (auto* box = qobject_cast<QDialog*>(&shown))
-                QMetaObject::invokeMethod(box, &QDialog::accept, Qt::QueuedConnection);
-        });
-
-        w->show();
-        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
-        QCOMPARE(mainUpUnder, std::vector<bool>{true});
-        QCOMPARE(mainShown, 1);
-        auto* tray = w->findChild<QSystemTrayIcon*>(QStringLiteral("JvTrayIcon1"));
-        QTRY_VERIFY_WITH_TIMEOUT(tray->isVisible(), 2000);
-    }
-
-    // A start page that is slow to come holds the window back no longer than
-    // the wait: the player sees the window while the page still loads.
-    void aSlowStartPageHoldsTheWindowBackOnlyForTheWait() {
-        Site site;
-        Reply slow = Reply::http(200, zclient::testing::page("Lobi").toStdString());
-        slow.delay = std::chrono::seconds(20);
-        site.serve("/start.html", slow);
-        site.descriptor("StartURL={base}/start.html\n");
-        auto w = window(site, {}, nullptr, std::chrono::milliseconds(300));
-        QSignalSpy loaded(browser(*w), &QWebEngineView::loadFinished);
-        QElapsedTimer clock;
-        clock.start();
-
-        w->show();
-        QVERIFY(w->isVisible());
-        QVERIFY2(clock.elapsed() < 10'000, "the window waited for the page past its wait");
-        QCOMPARE(loaded.count(), 0);
-        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey"));
-        QTRY_COMPARE(site.requests("/start.html"), std::size_t{1});
     }
 
     // Each new percentage repaints the whole window: the status bar takes
@@ -721,7 +586,6 @@ private slots:
         other.installEventFilter(&pressed);
 
         int ticks = 0;
-        int ticksAwaitingReply = 0;
         int ticksWithWindowShown = 0;
         QTimer timer;
         connect(&timer, &QTimer::timeout, [&] {
@@ -734,19 +598,19 @@ private slots:
                     window, QPointF(10, 10), window->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
                     Qt::LeftButton, QEvent::MouseButtonPress);
             }
-            if (w->isVisible()) ++ticksWithWindowShown;
-            if (site.requests("/start.html") == 0) ++ticksAwaitingReply;
+            if (w->isVisible() || site.requests("/start.html") > 0) ++ticksWithWindowShown;
         });
         timer.start(50);
         bool posted = false;
         QMetaObject::invokeMethod(
             w.get(), [&posted] { posted = true; }, Qt::QueuedConnection);
         w->show();
+        const int ticksDuringShow = ticks;
         const int pressesDuringShow = pressed.presses;
         timer.stop();
 
         QVERIFY(posted);
-        QVERIFY2(ticksAwaitingReply >= 5, qPrintable(QString::number(ticksAwaitingReply)));
+        QVERIFY2(ticksDuringShow >= 5, qPrintable(QString::number(ticksDuringShow)));
         QCOMPARE(ticksWithWindowShown, 0);
         QCOMPARE(pressesDuringShow, 0);
         QTRY_COMPARE(pressed.presses, 2);  // held, not lost

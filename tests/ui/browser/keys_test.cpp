@@ -11,7 +11,6 @@
 #include <QWheelEvent>
 #include <memory>
 
-#include "tests/ui/page_ready.h"
 #include "tests/ui/qt_test_main.h"
 #include "tests/ui/site.h"
 #include "ui/MyMenuItem.h"
@@ -55,8 +54,6 @@ private:
         if (!title.isEmpty() &&
             !QTest::qWaitFor([&] { return w->windowTitle() == "Zelvan Okey - " + title; }))
             qWarning("start page not shown: %s", qPrintable(w->windowTitle()));
-        if (!zclient::testing::pageFitsItsView(*view(*w)))
-            qWarning("start page not at the window's size");
         return w;
     }
 
