@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QLayout>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -56,6 +58,23 @@ QAction* addEntry(QMenu& list, const char* name, std::string_view caption) {
     setCaption(*entry, std::string(caption));
     list.addAction(entry);
     return entry;
+}
+
+// Lays a window out at its size while it is still off the screen, as its
+// first show would, and tells each widget its size at once rather than when
+// it is shown.
+void layOutUnshown(QWidget& window) {
+    if (QLayout* layout = window.layout()) layout->activate();
+    // Parents come before their children, so each is sized before it lays out its own.
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->isWindow() || widget->isHidden()) continue;
+        if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
+            widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+            QResizeEvent resized(widget->size(), QSize());
+            QCoreApplication::sendEvent(widget, &resized);
+        }
+        if (QLayout* layout = widget->layout()) layout->activate();
+    }
 }
 
 }  // namespace
@@ -208,6 +227,15 @@ core::FetchResult TfrmZClient::fetchDescriptor(const std::string& address) {
 }
 
 void TfrmZClient::openInMainBrowser(const std::string& url) {
+    // The engine lays a page out at the size its view has when the load
+    // begins, and takes a new size only once the window has drawn a frame or
+    // more: the start page, loaded before the window appears, would read
+    // 100 px wide as its script runs, and a game that measures its table
+    // then would draw it that small. So the window takes its size first.
+    if (!startupDone_ && !isVisible()) {
+        sizer_.beforeFirstShow();
+        layOutUnshown(*this);
+    }
     page_->load(addressToUrl(url));
 }
 

@@ -119,6 +119,30 @@ class Drawn(E2ECase):
             self.assertFalse(close(colour, self.PAGE_COLOUR), "%s covered by the page" % what)
 
 
+class ReadAtItsSize(E2ECase):
+    """The start page loads before the window is on the screen, but at the
+    size it has there: a page that measures itself as it is read fits the
+    window."""
+
+    def test_start_page_is_read_at_the_window_size(self):
+        body = ("<!DOCTYPE html><html><head><title>-</title></head><body><script>"
+                "document.title = innerWidth + 'x' + innerHeight;"
+                "</script></body></html>")
+        self.serve(lines("AppWidth=900", "AppHeight=640", "StartURL=" + url("start")),
+                   {START: Reply(200, body.encode(), content_type="text/html")})
+        client = self.start_client()
+        main = client.main_window()
+        client.wait_outer_size(main, (900, 640))
+        read_at = wait_until(
+            lambda: (m := re.search(r" - (\d+)x(\d+)$", main.title() or "")) and m,
+            "the start page's size in the caption")
+        width, height = main.inner_size()
+        # The page has the window's whole width, and its height less the two bars.
+        self.assertEqual(int(read_at.group(1)), width)
+        self.assertLess(int(read_at.group(2)), height)
+        self.assertGreater(int(read_at.group(2)), height - 60)
+
+
 class TurkishDescriptor(E2ECase):
     """A descriptor in Windows-1254, as the server writes it for Turkish Windows."""
 

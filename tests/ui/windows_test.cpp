@@ -216,6 +216,35 @@ private slots:
         QVERIFY2(seen.size() <= clock.elapsed() / 90 + 2, qPrintable(seen.join(", ")));
     }
 
+    // A game that measures its table as its page is read draws it at the
+    // window's size: the engine lays the page out at the size its view had
+    // when the load began, and takes a later one only after a frame or more.
+    void theStartPageIsReadAtTheWindowsSize() {
+        Site site;
+        site.page("/start.html", "Lobi",
+                  QStringLiteral("<script>document.title = innerWidth + 'x' + innerHeight;"
+                                 "</script>"));
+        site.descriptor("AppWidth=700,AppHeight=500\nStartURL={base}/start.html\n");
+        auto w = window(site);
+        QString readAt;
+        connect(browser(*w), &QWebEngineView::titleChanged, this, [&readAt](const QString& t) {
+            if (readAt.isEmpty() && t.contains('x') && !t.contains('/')) readAt = t;
+        });
+
+        w->show();
+        QTRY_VERIFY(!readAt.isEmpty());
+        const QStringList read = readAt.split('x');
+        // Within the frame this platform adds once the window is up.
+        const QSize size = browser(*w)->size();
+        QVERIFY(size.width() > 600);
+        QVERIFY2(
+            qAbs(read[0].toInt() - size.width()) <= 4 && qAbs(read[1].toInt() - size.height()) <= 4,
+            qPrintable(QStringLiteral("read at %1, shown at %2x%3")
+                           .arg(readAt)
+                           .arg(size.width())
+                           .arg(size.height())));
+    }
+
     void descriptorBuildsMenusAndSizesTheWindow() {
         Site site;
         site.page("/start.html", "Lobi");
