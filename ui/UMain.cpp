@@ -13,6 +13,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <functional>
+#include <utility>
 
 #include "ui/AccessKeys.h"
 #include "ui/AppIcon.h"
@@ -78,6 +80,43 @@ void layOutUnshown(QWidget& window) {
 }
 
 }  // namespace
+
+// Holds the main window back until its start page has loaded or the wait is
+// over, and calls `appear` then. A box or a pop-up of the page's stands over
+// the main window, never alone: the first other window of the program about
+// to show calls `appear` at once, before it shows.
+class StartPageHold : public QObject {
+public:
+    StartPageHold(const QWidget& main, QWebEnginePage& page, std::chrono::milliseconds wait,
+                  std::function<void()> appear)
+        : main_(main), appear_(std::move(appear)) {
+        QTimer::singleShot(wait, this, &StartPageHold::end);
+        connect(&page, &QWebEnginePage::loadFinished, this, &StartPageHold::end);
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    // The window was shown or hidden by other means: nothing more to do.
+    void disarm() {
+        appear_ = nullptr;
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched != &main_ && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            end();
+        }
+        return false;
+    }
+
+private:
+    void end() {
+        if (appear_) std::exchange(appear_, nullptr)();
+    }
+
+    const QWidget& main_;
+    std::function<void()> appear_;
+};
 
 TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWidget* parent)
     : QMainWindow(parent),
@@ -147,7 +186,9 @@ void TfrmZClient::showTrayIcon() {
 }
 
 void TfrmZClient::startPageLoaded() {
-    showTrayIcon();
+    startPageLoaded_ = true;
+    // Loaded before the window appeared: the icon follows the window (appeared).
+    if (isVisible()) showTrayIcon();
     QTimer::singleShot(kStartMemoryMs, this, [] { handBackFreedMemory(); });
 }
 
@@ -180,6 +221,8 @@ void TfrmZClient::buildMenus() {
 }
 
 void TfrmZClient::setVisible(bool visible) {
+    // Shown or hidden now, by whatever means, it waits for its page no longer.
+    dropStartPageHold();
     // The start-up sequence runs while the window is still off the screen, so
     // its boxes come first and the window appears at the descriptor's size.
     const bool firstShow = visible && !started_;
@@ -188,9 +231,44 @@ void TfrmZClient::setVisible(bool visible) {
         // A close the player confirmed during start-up stands: the window never appears.
         if (closeConfirmed_) return;
         sizer_.beforeFirstShow();
+        if (firstShow) {
+            layOutUnshown(*this);
+            if (holdBackForStartPage()) return;
+        }
     }
     QMainWindow::setVisible(visible);
-    if (firstShow) QTimer::singleShot(kTrayIconLatestMs, this, &TfrmZClient::showTrayIcon);
+    if (visible) appeared();
+}
+
+void TfrmZClient::appeared() {
+    if (appeared_) return;
+    appeared_ = true;
+    QTimer::singleShot(startPageLoaded_ ? 0 : kTrayIconLatestMs, this, &TfrmZClient::showTrayIcon);
+}
+
+bool TfrmZClient::holdBackForStartPage() {
+    // The window's first paint takes the UI thread for a while, and the engine
+    // needs that thread at each step of the page's load: shown first, the
+    // window held its start page back by as long as it painted. So it appears
+    // with its page loaded, or once the wait is over. The event loop runs
+    // meanwhile, as ever: the program is ready for a second start and for
+    // the page's own boxes.
+    if (startPageAsked_ == std::chrono::steady_clock::time_point{} || startPageLoaded_) {
+        return false;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        startPageAsked_ + options_.startPageWait - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds::zero()) return false;
+    startPageHold_ =
+        std::make_unique<StartPageHold>(*this, *page_, left, [this] { setVisible(true); });
+    return true;
+}
+
+void TfrmZClient::dropStartPageHold() {
+    if (!startPageHold_) return;
+    startPageHold_->disarm();
+    // It may be the caller, further up.
+    startPageHold_.release()->deleteLater();
 }
 
 void TfrmZClient::closeEvent(QCloseEvent* event) {
@@ -235,6 +313,7 @@ void TfrmZClient::openInMainBrowser(const std::string& url) {
     if (!startupDone_ && !isVisible()) {
         sizer_.beforeFirstShow();
         layOutUnshown(*this);
+        startPageAsked_ = std::chrono::steady_clock::now();
     }
     page_->load(addressToUrl(url));
 }

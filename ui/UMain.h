@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ class BrowserView;
 class BrowserPage;
 struct LaunchTokens;
 class SimpleStatusBar;
+class StartPageHold;
 class TForm1;
 class TMyMenuItem;
 
@@ -41,6 +43,9 @@ struct ClientOptions {
     // The descriptor request when the program entry sent it early; without
     // one the show handler sends its own.
     std::unique_ptr<DescriptorRequest> descriptorRequest = nullptr;
+    // The window waits for its start page at most this long after the page
+    // was asked for; the player sees it then, loaded or not.
+    std::chrono::milliseconds startPageWait{400};
 };
 
 // The main window: the game's pages in a browser, the server's menus on the
@@ -108,6 +113,9 @@ private:
     void buildMenus();
     void showTrayIcon();
     void startPageLoaded();
+    bool holdBackForStartPage();
+    void dropStartPageHold();
+    void appeared();
     TForm1* newPopup();
     void restore();
     void showRefusedDownload(QWebEngineDownloadRequest* download);
@@ -138,6 +146,11 @@ private:
     FrameSizer sizer_;
     bool started_ = false;
     bool startupDone_ = false;
+    // The start page: when it was asked for, and whether it has loaded.
+    std::chrono::steady_clock::time_point startPageAsked_{};
+    bool startPageLoaded_ = false;
+    bool appeared_ = false;
+    std::unique_ptr<StartPageHold> startPageHold_;
     bool hiddenToTray_ = false;
     bool closeConfirmed_ = false;
     bool askingExternal_ = false;

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +53,25 @@ protected:
     }
 };
 
+// Calls `shown` for every window of the program about to show.
+class WindowsShown : public QObject {
+public:
+    explicit WindowsShown(std::function<void(QWidget&)> shown) : shown_(std::move(shown)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            shown_(*static_cast<QWidget*>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(QWidget&)> shown_;
+};
+
 struct Box {
     QString title;
     QString text;
@@ -72,10 +94,13 @@ class WindowsTest : public QObject {
 private:
     // A main window on the site, with every message box recorded and
     // answered with `answer` (the first button when none is given).
-    std::unique_ptr<TfrmZClient> window(Site& site, std::vector<std::string> args = {},
-                                        std::unique_ptr<DescriptorRequest> early = nullptr) {
+    std::unique_ptr<TfrmZClient> window(
+        Site& site, std::vector<std::string> args = {},
+        std::unique_ptr<DescriptorRequest> early = nullptr,
+        std::chrono::milliseconds startPageWait = ClientOptions{}.startPageWait) {
         auto w = std::make_unique<TfrmZClient>(
-            ClientOptions{std::move(args), site.baseUrl(), {}, std::move(early)}, *profile_);
+            ClientOptions{std::move(args), site.baseUrl(), {}, std::move(early), startPageWait},
+            *profile_);
         w->setMessageBoxHook([this](QMessageBox& box) {
             boxes_.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
             const QMessageBox::StandardButton answer =
@@ -184,6 +209,127 @@ private slots:
         if (!box) QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
     }
 
+    // The window appears with its start page loaded, its caption already
+    // the page's; with one that fails, as soon as it has failed.
+    void theWindowAppearsWithItsStartPage_data() {
+        QTest::addColumn<QString>("descriptor");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("start page") << QStringLiteral("StartURL={base}/start.html\n")
+                                    << QStringLiteral("Zelvan Okey - Lobi");
+        QTest::newRow("empty descriptor: about:blank")
+            << QString() << QStringLiteral("Zelvan Okey - about:blank");
+        // Nothing listens on port 1: the load fails at once.
+        QTest::newRow("failing start page")
+            << QStringLiteral("StartURL=http://127.0.0.1:1/\n") << QString();
+    }
+    void theWindowAppearsWithItsStartPage() {
+        QFETCH(QString, descriptor);
+        QFETCH(QString, caption);
+        Site site;
+        site.page("/start.html", "Lobi");
+        site.descriptor(descriptor.toStdString());
+        auto w = window(site, {}, nullptr, std::chrono::minutes(2));
+        QString captionShown;
+        const WindowsShown watch([&](QWidget& shown) {
+            if (&shown == w.get()) captionShown = w->windowTitle();
+        });
+        QElapsedTimer clock;
+        clock.start();
+
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(w->isVisible(), 120'000);
+        QVERIFY2(clock.elapsed() < 60'000, "the window waited out its whole wait");
+        if (!caption.isEmpty()) QCOMPARE(captionShown, caption);
+        QVERIFY(boxes_.empty());
+    }
+
+    // A box or a pop-up the start page opens as it loads stands over the main
+    // window, which comes at once for it, and once.
+    void theStartPagesOwnWindowsComeOverTheWindow_data() {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("box") << QStringLiteral("alert('Merhaba')");
+        QTest::newRow("pop-up") << QStringLiteral("window.open('/child.html')");
+    }
+    void theStartPagesOwnWindowsComeOverTheWindow() {
+        QFETCH(QString, script);
+        Site site;
+        site.page("/start.html", "Lobi", "<script>" + script + "</script>");
+        site.page("/child.html", "Cocuk");
+        site.descriptor("StartURL={base}/start.html\n");
+        auto w = window(site, {}, nullptr, std::chrono::minutes(2));
+        std::vector<bool> mainUpUnder;
+        int mainShown = 0;
+        const WindowsShown watch([&](QWidget& shown) {
+            if (&shown == w.get()) {
+                ++mainShown;
+                return;
+            }
+            mainUpUnder.push_back(w->isVisible());
+            if (auto* box = qobject_cast<QDialog*>(&shown))
+                QMetaObject::invokeMethod(box, &QDialog::accept, Qt::QueuedConnection);
+        });
+
+        w->show();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        // The pop-up may come a moment after the page.
+        QTRY_COMPARE(mainUpUnder.size(), std::size_t{1});
+        QCOMPARE(mainUpUnder, std::vector<bool>{true});
+        QCOMPARE(mainShown, 1);
+        auto* tray = w->findChild<QSystemTrayIcon*>(QStringLiteral("JvTrayIcon1"));
+        QTRY_VERIFY_WITH_TIMEOUT(tray->isVisible(), 2000);
+    }
+
+    // A close the player confirmed while a box of the start page was open
+    // stands once the box is answered: the window does not come back.
+    void aCloseConfirmedUnderAStartPageBoxStands() {
+        Site site;
+        site.page("/start.html", "Lobi", "<script>alert('Merhaba')</script>");
+        site.descriptor("StartURL={base}/start.html\n");
+        auto w = window(site, {}, nullptr, std::chrono::minutes(2));
+        const WindowsShown watch([&](QWidget& shown) {
+            // The page's box; the client's question that follows is the hook's.
+            auto* box = qobject_cast<QDialog*>(&shown);
+            if (box && !qobject_cast<QMessageBox*>(box)) {
+                QMetaObject::invokeMethod(
+                    box,
+                    [&w, box] {
+                        w->erket1Click();  // answered OK by the hook
+                        box->accept();
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+
+        w->show();
+        QTRY_VERIFY(w->isCloseConfirmed());
+        QCOMPARE(boxes_.size(), std::size_t{1});
+        QTRY_VERIFY(!w->findChild<QDialog*>(QStringLiteral("ScriptDialog")));
+        QTest::qWait(500);  // past the wait
+        QVERIFY(!w->isVisible());
+    }
+
+    // A start page that is slow to come holds the window back no longer than
+    // the wait: the player sees the window while the page still loads.
+    void aSlowStartPageHoldsTheWindowBackOnlyForTheWait() {
+        Site site;
+        Reply slow = Reply::http(200, zclient::testing::page("Lobi").toStdString());
+        slow.delay = std::chrono::seconds(20);
+        site.serve("/start.html", slow);
+        site.descriptor("StartURL={base}/start.html\n");
+        auto w = window(site, {}, nullptr, std::chrono::milliseconds(300));
+        QSignalSpy loaded(browser(*w), &QWebEngineView::loadFinished);
+        QElapsedTimer clock;
+        clock.start();
+
+        w->show();
+        QVERIFY(!w->isVisible());
+        QTRY_VERIFY(w->isVisible());
+        QVERIFY2(clock.elapsed() < 10'000, "the window waited for the page past its wait");
+        QCOMPARE(loaded.count(), 0);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey"));
+        QTRY_COMPARE(site.requests("/start.html"), std::size_t{1});
+    }
+
     // Each new percentage repaints the whole window: the status bar takes
     // the latest one at a pace, not every step of the page as it comes.
     void theLoadingPercentageKeepsPaceWithThePage() {
@@ -217,15 +363,22 @@ private slots:
     }
 
     // A game that measures its table as its page is read draws it at the
-    // window's size: the engine lays the page out at the size its view had
-    // when the load began, and takes a later one only after a frame or more.
+    // window's size, whether the page is read before the window appears or
+    // after: the engine lays a page out at the size its view had when the
+    // load began, and takes a later one only after the window has drawn.
+    void theStartPageIsReadAtTheWindowsSize_data() {
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("read as the window appears") << 0;
+        QTest::newRow("read before the window appears") << 120'000;
+    }
     void theStartPageIsReadAtTheWindowsSize() {
+        QFETCH(int, waitMs);
         Site site;
         site.page("/start.html", "Lobi",
                   QStringLiteral("<script>document.title = innerWidth + 'x' + innerHeight;"
                                  "</script>"));
         site.descriptor("AppWidth=700,AppHeight=500\nStartURL={base}/start.html\n");
-        auto w = window(site);
+        auto w = window(site, {}, nullptr, std::chrono::milliseconds(waitMs));
         QString readAt;
         connect(browser(*w), &QWebEngineView::titleChanged, this, [&readAt](const QString& t) {
             if (readAt.isEmpty() && t.contains('x') && !t.contains('/')) readAt = t;
@@ -615,6 +768,7 @@ private slots:
         other.installEventFilter(&pressed);
 
         int ticks = 0;
+        int ticksAwaitingReply = 0;
         int ticksWithWindowShown = 0;
         QTimer timer;
         connect(&timer, &QTimer::timeout, [&] {
@@ -627,23 +781,23 @@ private slots:
                     window, QPointF(10, 10), window->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
                     Qt::LeftButton, QEvent::MouseButtonPress);
             }
-            if (w->isVisible() || site.requests("/start.html") > 0) ++ticksWithWindowShown;
+            if (w->isVisible()) ++ticksWithWindowShown;
+            if (site.requests("/start.html") == 0) ++ticksAwaitingReply;
         });
         timer.start(50);
         bool posted = false;
         QMetaObject::invokeMethod(
             w.get(), [&posted] { posted = true; }, Qt::QueuedConnection);
         w->show();
-        const int ticksDuringShow = ticks;
         const int pressesDuringShow = pressed.presses;
         timer.stop();
 
         QVERIFY(posted);
-        QVERIFY2(ticksDuringShow >= 5, qPrintable(QString::number(ticksDuringShow)));
+        QVERIFY2(ticksAwaitingReply >= 5, qPrintable(QString::number(ticksAwaitingReply)));
         QCOMPARE(ticksWithWindowShown, 0);
         QCOMPARE(pressesDuringShow, 0);
         QTRY_COMPARE(pressed.presses, 2);  // held, not lost
-        QVERIFY(w->isVisible());
+        QTRY_VERIFY(w->isVisible());
         QCOMPARE(w->frameGeometry().size(), QSize(600, 400));
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
         QCOMPARE(site.requests(kDescriptorPath), std::size_t{1});

@@ -24,6 +24,7 @@
 #include <csignal>
 #include <memory>
 
+#include "tests/ui/page_ready.h"
 #include "tests/ui/qt_test_main.h"
 #include "tests/ui/site.h"
 #include "ui/MyMenuItem.h"
@@ -170,6 +171,8 @@ private:
         // The caller checks the title: a late page shows there.
         (void)QTest::qWaitFor(
             [&w] { return w->windowTitle() == QStringLiteral("Zelvan Okey - Lobi"); });
+        if (!zclient::testing::pageIsUp(*browserOf(*w)))
+            qWarning("start page not up in its window");
         return w;
     }
 
@@ -189,6 +192,10 @@ private:
                 [&w] { return w->windowTitle() == QStringLiteral("Zelvan Okey - klik"); });
         }
         return w;
+    }
+
+    static QWebEngineView* browserOf(TfrmZClient& w) {
+        return w.findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
     }
 
     static QWebEnginePage* mainPage(TfrmZClient& w) {
@@ -909,6 +916,7 @@ private slots:
         w->show();
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - hazir"));
         QTRY_COMPARE(w->popups().size(), std::size_t{2});
+        QVERIFY(zclient::testing::pageIsUp(*browserOf(*w)));
 
         clickPage(*w);
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - klik true"));

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <memory>
 
+#include "tests/ui/page_ready.h"
 #include "tests/ui/qt_test_main.h"
 #include "tests/ui/site.h"
 #include "ui/MyMenuItem.h"
@@ -28,7 +29,7 @@ namespace {
 
 // A page that shows its width in CSS pixels in its title, as zoom changes it.
 const QString kWidthPage = QStringLiteral(
-    "<script>const show = () => document.title = 'w' + innerWidth;"
+    "<p>Masa</p><script>const show = () => document.title = 'w' + innerWidth;"
     "onload = show; onresize = show;</script>");
 
 // A page with a link, an image and a text field, for the context menu.
@@ -54,6 +55,7 @@ private:
         if (!title.isEmpty() &&
             !QTest::qWaitFor([&] { return w->windowTitle() == "Zelvan Okey - " + title; }))
             qWarning("start page not shown: %s", qPrintable(w->windowTitle()));
+        if (!zclient::testing::pageIsUp(*view(*w))) qWarning("start page not up in its window");
         return w;
     }
 
@@ -150,7 +152,8 @@ private slots:
         site.page("/next.html", "Sonraki", kWidthPage);
         site.page("/masa.html", "Masa", kWidthPage);
         auto w = onStartPage(site, {});  // the title is the width
-        QTRY_VERIFY(titleWidth(*w) > 0);
+        // The title follows the page's width a moment later.
+        QTRY_COMPARE(titleWidth(*w), view(*w)->width());
         const int full = titleWidth(*w);
         QWidget* keys = input(*w);
 
