@@ -232,6 +232,8 @@ void TfrmZClient::setVisible(bool visible) {
         if (closeConfirmed_) return;
         sizer_.beforeFirstShow();
         if (firstShow) {
+            // Again: the engine's own widget, made as the start page's load
+            // began, is laid out too before the window waits for the page.
             layOutUnshown(*this);
             if (holdBackForStartPage()) return;
         }

@@ -198,9 +198,7 @@ private:
         return w.findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
     }
 
-    static QWebEnginePage* mainPage(TfrmZClient& w) {
-        return w.findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"))->page();
-    }
+    static QWebEnginePage* mainPage(TfrmZClient& w) { return browserOf(w)->page(); }
 
     static TForm1* onlyPopup(TfrmZClient& w) {
         const auto popups = w.popups();
@@ -208,9 +206,7 @@ private:
     }
 
     // The engine's own input widget, where the player's clicks and keys land.
-    static QWidget* pageInput(TfrmZClient& w) {
-        return w.findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"))->focusProxy();
-    }
+    static QWidget* pageInput(TfrmZClient& w) { return browserOf(w)->focusProxy(); }
 
     // A click in the middle of the page, as the player's mouse gives it.
     static void clickPage(TfrmZClient& w) {
