@@ -128,7 +128,6 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
       MainMenu1(new QMenuBar(this)),
       Dos1(new QMenu(MainMenu1)),
       PopupMenu1(new QMenu(this)),
-      JvTrayIcon1(new QSystemTrayIcon(this)),
       progressShown_(new QTimer(this)),
       sizer_(*this, FrameSizer::Missing::ScreenShare, FrameSizer::Place::ByWindowManager) {
     setObjectName(QStringLiteral("frmZClient"));
@@ -157,10 +156,6 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
     buildMenus();
     new FullScreen(*this, *page_, {MainMenu1, StatusBar1});
 
-    JvTrayIcon1->setObjectName(QStringLiteral("JvTrayIcon1"));
-    JvTrayIcon1->setIcon(appIcon());
-    JvTrayIcon1->setContextMenu(PopupMenu1);
-
     connect(WebBrowser1, &QWebEngineView::titleChanged, this, &TfrmZClient::WebBrowser1TitleChange);
     // The latest percentage goes up once the interval is over: the text
     // keeps pace with the page without a repaint for every step of it.
@@ -174,7 +169,6 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
             [this] { WebBrowser1ProgressChange(pendingProgress_, 100); });
     connect(page_, &QWebEnginePage::loadFinished, this, &TfrmZClient::startPageLoaded,
             Qt::SingleShotConnection);
-    connect(JvTrayIcon1, &QSystemTrayIcon::activated, this, &TfrmZClient::JvTrayIcon1Click);
     connect(&profile_, &QWebEngineProfile::downloadRequested, this,
             &TfrmZClient::showRefusedDownload);
 }
@@ -182,6 +176,14 @@ TfrmZClient::TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWid
 TfrmZClient::~TfrmZClient() = default;
 
 void TfrmZClient::showTrayIcon() {
+    // Made only now: on Linux making it asks the desktop's bus for a tray, a
+    // wait the start page's load has no need of.
+    if (!JvTrayIcon1) {
+        JvTrayIcon1 = new QSystemTrayIcon(appIcon(), this);
+        JvTrayIcon1->setObjectName(QStringLiteral("JvTrayIcon1"));
+        JvTrayIcon1->setContextMenu(PopupMenu1);
+        connect(JvTrayIcon1, &QSystemTrayIcon::activated, this, &TfrmZClient::JvTrayIcon1Click);
+    }
     JvTrayIcon1->show();
 }
 
@@ -231,12 +233,7 @@ void TfrmZClient::setVisible(bool visible) {
         // A close the player confirmed during start-up stands: the window never appears.
         if (closeConfirmed_) return;
         sizer_.beforeFirstShow();
-        if (firstShow) {
-            // Again: the engine's own widget, made as the start page's load
-            // began, is laid out too before the window waits for the page.
-            layOutUnshown(*this);
-            if (holdBackForStartPage()) return;
-        }
+        if (firstShow && holdBackForStartPage()) return;
     }
     QMainWindow::setVisible(visible);
     if (visible) appeared();
@@ -312,6 +309,9 @@ void TfrmZClient::openInMainBrowser(const std::string& url) {
     // more: the start page, loaded before the window appears, would read
     // 100 px wide as its script runs, and a game that measures its table
     // then would draw it that small. So the window takes its size first.
+    // The engine's own widget, which the load makes, is left for the first
+    // show to size: sizing it makes its drawing surface, some 30 ms that the
+    // page's request would wait for, and the page reads its view's size.
     if (!startupDone_ && !isVisible()) {
         sizer_.beforeFirstShow();
         layOutUnshown(*this);

@@ -139,7 +139,8 @@ private:
     QAction* Goster1;
     QAction* N2;
     QAction* Kapat1;
-    QSystemTrayIcon* JvTrayIcon1;
+    // Made as it first shows (showTrayIcon).
+    QSystemTrayIcon* JvTrayIcon1 = nullptr;
     QTimer* progressShown_;
     int pendingProgress_ = 0;
 

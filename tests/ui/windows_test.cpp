@@ -86,6 +86,12 @@ QStringList texts(const QList<QAction*>& entries) {
     return out;
 }
 
+// The tray icon is made as it first shows.
+bool trayShown(const QWidget& window) {
+    const auto* tray = window.findChild<QSystemTrayIcon*>(QStringLiteral("JvTrayIcon1"));
+    return tray && tray->isVisible();
+}
+
 }  // namespace
 
 class WindowsTest : public QObject {
@@ -172,7 +178,7 @@ private slots:
         QCOMPARE(names, (QStringList{"Goster1", "N2", "Kapat1"}));
         QCOMPARE(texts(tray->actions()), (QStringList{"&Goster", "-", "&Kapat"}));
 
-        for (const char* name : {"WebBrowser1", "StatusBar1", "JvTrayIcon1"}) {
+        for (const char* name : {"WebBrowser1", "StatusBar1"}) {
             QVERIFY2(w->findChild<QObject*>(QString::fromLatin1(name)), name);
         }
         QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey"));
@@ -194,18 +200,17 @@ private slots:
         site.page("/start.html", "Lobi");
         site.descriptor(descriptor.toStdString());
         auto w = window(site);
-        auto* tray = w->findChild<QSystemTrayIcon*>(QStringLiteral("JvTrayIcon1"));
         bool shownWithTheBox = false;
         w->setMessageBoxHook([&](QMessageBox& shown) {
-            shownWithTheBox = tray->isVisible();
+            shownWithTheBox = trayShown(*w);
             QMetaObject::invokeMethod(&shown, &QMessageBox::accept, Qt::QueuedConnection);
         });
-        QVERIFY(!tray->isVisible());
+        QVERIFY(!trayShown(*w));
 
         w->show();
         QCOMPARE(shownWithTheBox, box);
-        QCOMPARE(tray->isVisible(), box);  // the first page is not held up by it
-        QTRY_VERIFY_WITH_TIMEOUT(tray->isVisible(), 2000);
+        QCOMPARE(trayShown(*w), box);  // the first page is not held up by it
+        QTRY_VERIFY_WITH_TIMEOUT(trayShown(*w), 2000);
         if (!box) QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
     }
 
@@ -275,8 +280,7 @@ private slots:
         QTRY_COMPARE(mainUpUnder.size(), std::size_t{1});
         QCOMPARE(mainUpUnder, std::vector<bool>{true});
         QCOMPARE(mainShown, 1);
-        auto* tray = w->findChild<QSystemTrayIcon*>(QStringLiteral("JvTrayIcon1"));
-        QTRY_VERIFY_WITH_TIMEOUT(tray->isVisible(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(trayShown(*w), 2000);
     }
 
     // A close the player confirmed while a box of the start page was open
