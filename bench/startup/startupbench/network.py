@@ -286,7 +286,7 @@ class SlowLink:
         open_at = self.loop.time() + self.rtt
         try:
             server_reader, server_writer = await asyncio.open_connection(HOST, self.target_port)
-        except OSError:
+        except (OSError, asyncio.CancelledError):
             client_writer.close()
             return
 
@@ -300,6 +300,11 @@ class SlowLink:
             await asyncio.gather(self._pipe(client_reader, server_writer, open_at, broken),
                                  self._pipe(server_reader, client_writer, open_at, broken))
         except (ConnectionError, OSError):
+            pass
+        except asyncio.CancelledError:
+            # The link closing with the connection open: it ends as if it
+            # had ended itself, or Python 3.11's stream callback prints the
+            # cancellation as an error.
             pass
         finally:
             for w in (client_writer, server_writer):
