@@ -9,15 +9,15 @@
 namespace zclient::ui {
 
 DescriptorRequest::DescriptorRequest(std::string address, core::HttpLimits limits)
-    : address_(std::move(address)), thread_([this, limits] { run(limits); }) {}
+    : address_(std::move(address)), request_(address_, limits), thread_([this] { run(); }) {}
 
 DescriptorRequest::~DescriptorRequest() {
     abandoned_ = true;
     thread_.join();
 }
 
-void DescriptorRequest::run(core::HttpLimits limits) {
-    core::FetchResult reply = core::httpGet(address_, limits, &abandoned_);
+void DescriptorRequest::run() {
+    core::FetchResult reply = request_.wait(&abandoned_);
     std::lock_guard lock(mutex_);
     reply_ = std::move(reply);
     if (wake_) wake_();

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "zclient/core/http_fetch.h"
+#include "zclient/core/pending_request.h"
 
 namespace zclient::ui {
 
-// The descriptor request, sent on a thread of its own from the moment its
-// address is known, so that it travels while Qt and the engine start rather
-// than after them. The show handler takes the reply.
+// The descriptor request, sent from the moment its address is known, so that
+// it travels while Qt and the engine start rather than after them; a thread
+// of its own waits for it. Made before Qt starts, it runs in a process of its
+// own where the system allows (core::PendingRequest). The show handler takes
+// the reply.
 class DescriptorRequest {
 public:
     DescriptorRequest(std::string address, core::HttpLimits limits = {});
@@ -34,7 +37,7 @@ public:
     core::FetchResult take();
 
 private:
-    void run(core::HttpLimits limits);
+    void run();
 
     const std::string address_;
     std::mutex mutex_;
@@ -42,6 +45,7 @@ private:
     std::optional<core::FetchResult> reply_;
     std::function<void()> wake_;  // tells the waiting thread's event loop the reply is in
     std::atomic<bool> abandoned_{false};
+    core::PendingRequest request_;
     std::thread thread_;  // last: it starts once everything above exists
 };
 
