@@ -18,9 +18,9 @@ namespace zclient::ui {
 
 // The descriptor request, sent from the moment its address is known, so that
 // it travels while Qt and the engine start rather than after them; a thread
-// of its own waits for it. Made before Qt starts, it runs in a process of its
-// own where the system allows (core::PendingRequest). The show handler takes
-// the reply.
+// of its own waits for it. On Linux the request program makes it, so that
+// libcurl never enters the client (core::PendingRequest). The show handler
+// takes the reply.
 class DescriptorRequest {
 public:
     DescriptorRequest(std::string address, core::HttpLimits limits = {});

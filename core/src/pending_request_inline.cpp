@@ -2,10 +2,18 @@
 
 namespace zclient::core {
 
-// No child process here: the request is made by wait() itself.
+// No request program here: wait() makes the request itself.
 struct PendingRequest::Child {};
 
-PendingRequest::PendingRequest(std::string url, HttpLimits limits)
+std::string requestHelper() {
+    return {};
+}
+
+std::string requestHelperBeside(const std::string&) {
+    return {};
+}
+
+PendingRequest::PendingRequest(std::string url, HttpLimits limits, const std::string&)
     : url_(std::move(url)), limits_(limits) {}
 
 PendingRequest::~PendingRequest() = default;
