@@ -1,18 +1,85 @@
 #include "ui/AppIcon.h"
 
 #include <QGuiApplication>
+#include <QIconEngine>
+#include <QImageReader>
+#include <QPaintDevice>
+#include <QPainter>
+#include <algorithm>
+#include <array>
 
 namespace zclient::ui {
 
-QIcon appIcon() {
-    // Once the program has made it its windows' icon, that one: the tray
-    // icon then shares its pixmaps, which are all read as the icon is made.
-    if (const QIcon shared = QGuiApplication::windowIcon(); !shared.isNull()) return shared;
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/icons/zclient-%1.png").arg(size), QSize(size, size));
+namespace {
+
+constexpr std::array<int, 7> kSizes = {16, 24, 32, 48, 64, 128, 256};
+
+// The smallest size the resources hold that covers `side`, else the largest:
+// a larger one is scaled down, never a smaller one up.
+int sourceSide(int side) {
+    for (int size : kSizes) {
+        if (size >= side) return size;
     }
-    return icon;
+    return kSizes.back();
+}
+
+// Reads each size from the resources when the desktop asks for it and keeps
+// nothing: the window system and the tray take their copies as the icon is
+// set (the X server holds _NET_WM_ICON, the tray host its own pixmaps), so
+// pixmaps kept here would be 0.35 MiB for the program's whole life.
+class AppIconEngine final : public QIconEngine {
+public:
+    QIconEngine* clone() const override { return new AppIconEngine; }
+    QString key() const override { return QStringLiteral("zclient-app"); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int size : kSizes) sizes.append(QSize(size, size));
+        return sizes;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        if (size.isEmpty()) return {};
+        const int side = sourceSide(std::max(size.width(), size.height()));
+        const QSize source(side, side);
+        return source.boundedTo(size) == source ? source : source.scaled(size, Qt::KeepAspectRatio);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const QSize wanted = actualSize(size, mode, state);
+        if (wanted.isEmpty()) return {};
+        const int side = sourceSide(std::max(size.width(), size.height()));
+        // The format named and no guessing: guessing loads every image
+        // plugin the system has, to ask each whether it reads PNG.
+        QImageReader reader(QStringLiteral(":/icons/zclient-%1.png").arg(side), "png");
+        reader.setAutoDetectImageFormat(false);
+        QPixmap pixmap = QPixmap::fromImage(reader.read());
+        if (pixmap.isNull()) return pixmap;
+        // Scaled with its alpha applied, so that no colour of the clear
+        // pixels bleeds into the tile's edge.
+        if (pixmap.size() != wanted)
+            pixmap = pixmap.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (mode == QIcon::Normal) return pixmap;
+        // Disabled, active and selected looks as Qt's own icons get them.
+        return QIcon(pixmap).pixmap(wanted, mode, state);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        QPixmap drawn = scaledPixmap(rect.size() * ratio, mode, state, ratio);
+        drawn.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, drawn);
+    }
+};
+
+}  // namespace
+
+QIcon appIcon() {
+    // Once the program has made it its windows' icon, that one, so that the
+    // tray icon is the same icon.
+    if (const QIcon shared = QGuiApplication::windowIcon(); !shared.isNull()) return shared;
+    return QIcon(new AppIconEngine);
 }
 
 }  // namespace zclient::ui

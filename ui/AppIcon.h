@@ -4,7 +4,8 @@
 
 namespace zclient::ui {
 
-// The program's icon, MAINICON: an Okey tile, in every size the resources hold.
+// The program's icon, MAINICON: an Okey tile, in every size the resources
+// hold (16 to 256 px). Each size is read when asked for and none is kept.
 QIcon appIcon();
 
 }  // namespace zclient::ui

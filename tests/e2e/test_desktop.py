@@ -33,6 +33,7 @@ DBUSMENU = "com.canonical.dbusmenu"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 
 PAGES = {"/pages/start.html": page("Salon")}
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 DESCRIPTOR = "Menu=Oyunlar\nStartURL=%s/pages/start.html\n" % BASE
 
 
@@ -71,6 +72,19 @@ class WindowClass(E2ECase):
         found = re.search(r'WM_CLASS\(STRING\) = "([^"]*)", "([^"]*)"', text)
         self.assertTrue(found, text)
         self.assertEqual(found.group(2), entry["StartupWMClass"])
+
+    # Docks, window lists and the Alt+Tab switcher draw the window's icon from
+    # the X server's copy: every size the client has, whatever it keeps.
+    def test_window_icon_holds_every_size(self):
+        self.serve(DESCRIPTOR, PAGES)
+        client = self.start_client()
+        main = client.main_window()
+        client.wait_title(main, "%s - Salon" % APP_TITLE)
+        # xprop stops at 256 KiB of a property unless told more.
+        text = self.display.run("xprop", "-len", "4000000", "-id", str(main.id),
+                                "_NET_WM_ICON").stdout
+        sizes = [(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", text)]
+        self.assertEqual(sizes, [(size, size) for size in ICON_SIZES], text[:200])
 
 
 class PrivateBus:
@@ -229,6 +243,15 @@ class StatusNotifierTray(TrayOnBus):
         self.assertEqual([(kind, label) for _, kind, label in self.entries()],
                          [("item", "Goster"), ("separator", ""), ("item", "Kapat")])
         self.assertEqual(self.item.Get(ITEM, "Status", dbus_interface=PROPERTIES), "Active")
+        # The panel draws the pixmaps the item hands it, read from the icon
+        # as it asks: the tile, not an empty square.
+        pixmaps = self.item.Get(ITEM, "IconPixmap", dbus_interface=PROPERTIES)
+        self.log("tray icon pixmaps: %s" % [(int(w), int(h)) for w, h, _ in pixmaps])
+        self.assertTrue(pixmaps)
+        for width, height, argb in pixmaps:
+            self.assertEqual(len(argb), width * height * 4)
+            self.assertTrue(any(argb[0::4]), "an icon of %d x %d with no pixel drawn"
+                            % (width, height))
         # The panel draws it: nothing of the client sits in icewm's own tray.
         with self.assertRaises(HarnessError):
             self.client.tray_icon(timeout=1.0)
