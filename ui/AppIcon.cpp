@@ -61,7 +61,7 @@ public:
             pixmap = pixmap.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (mode == QIcon::Normal) return pixmap;
         // Disabled, active and selected looks as Qt's own icons get them.
-        return QIcon(pixmap).pixmap(wanted, mode, state);
+        return QIcon(pixmap).pixmap(wanted, 1.0, mode, state);
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
