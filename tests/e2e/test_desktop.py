@@ -80,7 +80,7 @@ class WindowClass(E2ECase):
         client = self.start_client()
         main = client.main_window()
         client.wait_title(main, "%s - Salon" % APP_TITLE)
-        # xprop stops at 256 KiB of a property unless told more.
+        # xprop reads only the start of a long property unless told more.
         text = self.display.run("xprop", "-len", "4000000", "-id", str(main.id),
                                 "_NET_WM_ICON").stdout
         sizes = [(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", text)]
