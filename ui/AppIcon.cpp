@@ -14,13 +14,21 @@ namespace {
 
 constexpr std::array<int, 7> kSizes = {16, 24, 32, 48, 64, 128, 256};
 
-// The smallest size the resources hold that covers `side`, else the largest:
-// a larger one is scaled down, never a smaller one up.
-int sourceSide(int side) {
-    for (int size : kSizes) {
-        if (size >= side) return size;
-    }
-    return kSizes.back();
+// The file a size asked for is read from, and the size it is given at: the
+// smallest file that covers it, else the largest; a larger one is scaled
+// down to fit, never a smaller one up.
+struct Source {
+    int side;
+    QSize given;
+};
+
+Source sourceFor(const QSize& asked) {
+    const int longest = std::max(asked.width(), asked.height());
+    const auto covering =
+        std::find_if(kSizes.begin(), kSizes.end(), [longest](int size) { return size >= longest; });
+    const int side = covering == kSizes.end() ? kSizes.back() : *covering;
+    const QSize full(side, side);
+    return {side, full.boundedTo(asked) == full ? full : full.scaled(asked, Qt::KeepAspectRatio)};
 }
 
 // Reads each size from the resources when the desktop asks for it and keeps
@@ -39,16 +47,12 @@ public:
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-        if (size.isEmpty()) return {};
-        const int side = sourceSide(std::max(size.width(), size.height()));
-        const QSize source(side, side);
-        return source.boundedTo(size) == source ? source : source.scaled(size, Qt::KeepAspectRatio);
+        return size.isEmpty() ? QSize() : sourceFor(size).given;
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        const QSize wanted = actualSize(size, mode, state);
-        if (wanted.isEmpty()) return {};
-        const int side = sourceSide(std::max(size.width(), size.height()));
+        if (size.isEmpty()) return {};
+        const auto [side, wanted] = sourceFor(size);
         // The format named and no guessing: guessing loads every image
         // plugin the system has, to ask each whether it reads PNG.
         QImageReader reader(QStringLiteral(":/icons/zclient-%1.png").arg(side), "png");
