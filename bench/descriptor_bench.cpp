@@ -61,7 +61,7 @@ void BM_ApplyDescriptor(benchmark::State& state) {
         auto target = RecordingTarget::withBuiltInMenu();
         target.setLogging(false);
         state.ResumeTiming();
-        const auto result = applyDescriptor(data, target, matcher);
+        auto result = applyDescriptor(data, target, matcher);
         if (!result.ok()) state.SkipWithError("descriptor failed");
         menus = target.menus().size();
         benchmark::DoNotOptimize(result);

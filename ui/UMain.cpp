@@ -309,15 +309,18 @@ void TfrmZClient::openInMainBrowser(const std::string& url) {
     // more: the start page, loaded before the window appears, would read
     // 100 px wide as its script runs, and a game that measures its table
     // then would draw it that small. So the window takes its size first.
-    // The engine's own widget, which the load makes, is left for the first
-    // show to size: sizing it makes its drawing surface, some 30 ms that the
-    // page's request would wait for, and the page reads its view's size.
-    if (!startupDone_ && !isVisible()) {
+    const bool beforeFirstShow = !startupDone_ && !isVisible();
+    if (beforeFirstShow) {
         sizer_.beforeFirstShow();
         layOutUnshown(*this);
         startPageAsked_ = std::chrono::steady_clock::now();
     }
     page_->load(addressToUrl(url));
+    // Newer engines read that size off their own widget in the view, which
+    // the load shows: unsized, it left the page 0 x 0 until the window
+    // appeared. It is sized now too, at the cost of making its drawing
+    // surface before the page's request goes out.
+    if (beforeFirstShow) layOutUnshown(*this);
 }
 
 void TfrmZClient::showConnectionError() {

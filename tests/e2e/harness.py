@@ -395,6 +395,19 @@ class Client:
         wait_until(lambda: window.title(default="") == title,
                    "%r to be titled %r" % (window, title), timeout=timeout)
 
+    def wait_drawn(self, window, at, colour, timeout=WAIT_TIMEOUT):
+        """Waits until the page shows `colour` (red, green, blue) on the screen
+        around `at`, a point of the window: where the player is about to click,
+        the page drawn. A title or a load says nothing of that, and the engine
+        takes no input before its first frame."""
+        x, y = at
+
+        def drawn():
+            seen = window.mean_colour(x - 4, y - 4, 8, 8)
+            return seen is not None and all(abs(a - b) <= 6 for a, b in zip(seen, colour))
+        wait_until(drawn, "the page drawn in %r at %r, in %r" % (window, at, colour),
+                   timeout=timeout)
+
     def wait_outer_size(self, window, size, timeout=WAIT_TIMEOUT):
         """Waits for the frame's size; returns the frame's (x, y, w, h)."""
         def check():

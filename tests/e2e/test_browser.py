@@ -8,9 +8,14 @@ import unittest
 
 from harness import BASE, E2ECase, Reply, stays, wait_until
 
+# The pages' own colours, which say that they are drawn where the player clicks.
+GREEN = (46, 125, 50)
+BLUE = (21, 101, 192)
+
 FULL_SCREEN_PAGE = (
     "<!DOCTYPE html><html><head><title>Masa</title></head><body style='margin:0'>"
-    "<button style='position:fixed;inset:0;width:100%;height:100%' "
+    "<button style='position:fixed;inset:0;width:100%;height:100%;border:0;"
+    "background:#2e7d32' "
     "onclick='document.documentElement.requestFullscreen()'>Tam ekran</button>"
     "</body></html>")
 FULL_SCREEN_REPLY = Reply(200, FULL_SCREEN_PAGE.encode(), content_type="text/html")
@@ -31,6 +36,7 @@ class FullScreen(E2ECase):
 
     def test_the_page_fills_the_screen_until_esc(self):
         self.main.activate()
+        self.client.wait_drawn(self.main, (400, 300), GREEN)
         self.main.click(1, 400, 300)
         wait_until(self.full_screen, "the window in full screen")
         wait_until(lambda: self.main.inner_size() == (1600, 1000),
@@ -43,8 +49,10 @@ class FullScreen(E2ECase):
 
 LINK_PAGE = (
     "<!DOCTYPE html><html><head><title>Davet</title></head><body style='margin:0'>"
-    "<a href='zelvan-masa:7' style='position:fixed;left:0;top:0;width:50%;height:100%'>Masa</a>"
-    "<div style='position:fixed;right:0;top:0;width:50%;height:100%' onclick=\"setTimeout("
+    "<a href='zelvan-masa:7' style='position:fixed;left:0;top:0;width:50%;height:100%;"
+    "background:#2e7d32'>Masa</a>"
+    "<div style='position:fixed;right:0;top:0;width:50%;height:100%;background:#1565c0' "
+    "onclick=\"setTimeout("
     "() => location.href = 'zelvan-masa:script', 1000)\">Bekle</div></body></html>")
 
 # Stands in for the desktop's opener: records what it was asked to open.
@@ -79,6 +87,7 @@ class OtherPrograms(E2ECase):
 
     def test_a_clicked_link_asks_and_opens_on_yes(self):
         self.main.activate()
+        self.client.wait_drawn(self.main, (200, 300), GREEN)
         self.main.click(1, 200, 300)
         box = self.client.message_box("Zelvan Okey")
         stays(lambda: not self.opened(), "nothing opened while the box asks", 1.0)
@@ -87,6 +96,7 @@ class OtherPrograms(E2ECase):
 
     def test_a_script_after_a_click_asks_and_no_is_the_default(self):
         self.main.activate()
+        self.client.wait_drawn(self.main, (800, 300), BLUE)
         self.main.click(1, 800, 300)
         box = self.client.message_box("Zelvan Okey")
         box.send_keys("Return")

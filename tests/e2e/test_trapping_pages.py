@@ -18,7 +18,10 @@ def html(title, body):
     return Reply(200, text.encode(), content_type="text/html")
 
 
-FILL = "style='position:fixed;inset:0;width:100%;height:100%'"
+# The buttons' own colour, which says that the page is drawn where the player clicks.
+GREEN = (46, 125, 50)
+FILL = ("style='position:fixed;inset:0;width:100%;height:100%;border:0;"
+        "background:#2e7d32'")
 PAGES = {
     "/pages/alerts.html": html(
         "Tuzak", "<script>onload = () => { for (;;) alert('tekrar'); };</script>"),
@@ -76,6 +79,7 @@ class TrappingPages(E2ECase):
         self.start_on_page(descriptor("leave.html"), PAGES, "Ayrilma")
         # A page may ask only once the player has acted in it.
         self.main.activate()
+        self.client.wait_drawn(self.main, (400, 300), GREEN)
         self.main.click(1, 400, 300)
         self.client.wait_title(self.main, "%s - Tiklandi" % APP_TITLE)
 
@@ -88,6 +92,7 @@ class TrappingPages(E2ECase):
     def test_a_full_screen_page_closes_from_its_close_box(self):
         self.start_on_page(descriptor("full.html"), PAGES, "Tam")
         self.main.activate()
+        self.client.wait_drawn(self.main, (400, 300), GREEN)
         self.main.click(1, 400, 300)
 
         def full_screen():

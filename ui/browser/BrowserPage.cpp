@@ -3,10 +3,12 @@
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineNotification>
 #include <QWebEngineProfile>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 
+#include "ui/browser/PagePermissions.h"
 #include "ui/browser/ScriptDialogs.h"
 #include "ui/browser/WindowGate.h"
 #include "ui/common/qt_text.h"
@@ -44,7 +46,7 @@ BrowserPage::BrowserPage(QWebEngineProfile& profile, QObject* parent)
     windowGate_->add(*this);
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             &BrowserPage::onRenderProcessTerminated);
-    connect(this, &QWebEnginePage::featurePermissionRequested, this, &BrowserPage::denyPermission);
+    declinePermissionRequests(*this);
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
             [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
@@ -119,10 +121,6 @@ void BrowserPage::onRenderProcessTerminated(RenderProcessTerminationStatus statu
     }
 }
 
-void BrowserPage::denyPermission(const QUrl& origin, Feature feature) {
-    setFeaturePermission(origin, feature, PermissionDeniedByUser);
-}
-
 QWebEngineProfile& configuredProfile(QWebEngineProfile& profile) {
     QWebEngineSettings* settings = profile.settings();
     // Game sounds play without a click first; the engine needs this said outright.
@@ -133,6 +131,12 @@ QWebEngineProfile& configuredProfile(QWebEngineProfile& profile) {
     // PDFs (rules, prize lists) show in the engine's own viewer.
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+    // Pages are refused notifications (declinePermissionRequests), so none
+    // reaches here; the engine's own presenter, which a view sets on a profile
+    // without one, would show them at a tray icon of its own, a second one
+    // beside the client's.
+    profile.setNotificationPresenter(
+        [](std::unique_ptr<QWebEngineNotification> notification) { notification->close(); });
     // Nothing is saved behind the player's back.
     QObject::connect(&profile, &QWebEngineProfile::downloadRequested, &profile,
                      [](QWebEngineDownloadRequest* download) { download->cancel(); });

@@ -47,7 +47,6 @@ protected:
 
 private:
     void onRenderProcessTerminated(RenderProcessTerminationStatus status, int exitCode);
-    void denyPermission(const QUrl& origin, Feature feature);
 
     WindowFactory windowFactory_;
     QUrl lastAddress_;

@@ -16,6 +16,10 @@ BrowserView::BrowserView(QWidget* parent) : QWebEngineView(parent), zoom_(core::
     // Also hears of the engine's input widgets, which come with the first
     // page and anew after the render process has gone.
     installEventFilter(this);
+    // A page shown after its render process died starts again at the
+    // engine's own zoom on newer engines: the window's zoom is put back.
+    connect(this, &QWebEngineView::loadStarted, this, &BrowserView::applyZoom);
+    connect(this, &QWebEngineView::loadFinished, this, &BrowserView::applyZoom);
 }
 
 void BrowserView::zoomBy(int steps) {
