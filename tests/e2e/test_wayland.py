@@ -33,8 +33,12 @@ DESCRIPTOR = "".join(line + "\n" for line in [
     "StartURL=%s/pages/start.html" % BASE,
 ])
 
-TOPLEVEL = re.compile(r"View \d+ \(role xdg_toplevel, PID (\d+), surface ID \d+, "
-                      r"top-level window '(.*?)'(?: of (\S+))?, 0x[0-9a-f]+\):")
+# A top-level window in weston's scene graph. Weston 10 (Debian 12) writes
+#   View 3 (role xdg_toplevel, PID 9, surface ID 5, top-level window 'T' of id, 0x1):
+# and weston 16 (Debian testing)
+#   View 4-3-1 (role xdg_toplevel, PID 9, 'top-level window 'T' of id'):
+TOPLEVEL = re.compile(r"View [\d-]+ \(role xdg_toplevel, PID (\d+), (?:surface ID \d+, )?'?"
+                      r"top-level window '(.*?)'(?: of ([^\s']+))?'?(?:, 0x[0-9a-f]+)?\):")
 
 
 class Weston:
