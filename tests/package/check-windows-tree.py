@@ -12,9 +12,9 @@ Qt finds it, through qt.conf's [Paths] and Qt's defaults on Windows:
 - its locales in Translations/qtwebengine_locales (Turkish among them),
 - the Windows platform plugin in Plugins/platforms,
 - the Visual C++ runtime and libcurl beside the program,
-- and every DLL that the program, the process and the DLLs beside them
-  import, beside them or in the system folder (the C++ runtime must not
-  come from there: an older one may be installed).
+- and every DLL that the program, the process, the DLLs beside them and
+  every plugin import, in the program's folder or in the system folder (the
+  C++ runtime must not come from there: an older one may be installed).
 
 Prints what is wrong, one line each, and exits 1 if anything is.
 """
@@ -105,23 +105,29 @@ def files_in(folder):
 
 
 def check_imports(binaries, system_dir):
-    """Every import of every binary, found beside it or (but the C++ runtime) in system_dir."""
+    """Every import of every binary, found in its folder or (but the C++
+    runtime) in system_dir. `binaries` pairs each file with the folder Windows
+    looks in first for what it imports: the program's own for the program,
+    the DLLs beside it and the plugins alike. A plugin is loaded by its full
+    path, and what it imports is looked for as if loaded by name alone: in
+    the program's folder, not the plugin's."""
     problems = []
     system = files_in(system_dir) if system_dir else None
-    for binary in binaries:
+    for binary, folder in binaries:
         imports = imported_dlls(binary)
         if imports is None:
             problems.append("%s: not a Windows program or DLL" % binary)
             continue
-        beside = files_in(binary.parent)
+        beside = files_in(folder)
+        where = "beside it" if folder == binary.parent else "in %s" % folder
         for name in sorted(imports):
             if name in beside or name.startswith(("api-ms-win-", "ext-ms-")):
                 continue
             if name.startswith(CXX_RUNTIME_PREFIXES):
-                problems.append("%s imports %s, which is not beside it" % (binary, name))
+                problems.append("%s imports %s, which is not %s" % (binary, name, where))
             elif system is not None and name not in system:
-                problems.append("%s imports %s, found neither beside it nor in %s"
-                                % (binary, name, system_dir))
+                problems.append("%s imports %s, found neither %s nor in %s"
+                                % (binary, name, where, system_dir))
     return problems
 
 
@@ -156,6 +162,10 @@ def check_tree(root, bindir, system_dir):
     binaries = [program] + sorted(p for p in program_dir.glob("*.dll"))
     if process.is_file():
         binaries.append(process)
+    binaries = [(binary, binary.parent) for binary in binaries]
+    # Every plugin Qt may load, whatever its kind: a missing dependency of
+    # one is a feature lost at run time, or the window system itself.
+    binaries += [(plugin, program_dir) for plugin in sorted(paths["plugins"].rglob("*.dll"))]
     problems += check_imports(binaries, system_dir)
     return problems
 

@@ -104,6 +104,21 @@ class TreeCheck(unittest.TestCase):
         (self.root / "resources").rename(self.place("data/resources"))
         self.assertEqual(self.problems(), [])
 
+    def test_a_plugins_imports_are_sought_in_the_programs_folder(self):
+        # Qt loads a plugin by its path, and Windows looks for what the
+        # plugin imports in the program's folder, never in the plugin's.
+        plugin = self.place("plugins/tls/qschannelbackend.dll")
+        shutil.copy(WINE_DLLS / "iphlpapi.dll", plugin)
+        for name in ("advapi32.dll", "nsi.dll"):
+            shutil.copy(WINE_DLLS / name, self.system / name)
+        shutil.copy(WINE_DLLS / "dnsapi.dll", self.root / "bin/dnsapi.dll")
+        self.assertEqual(self.problems(), [])
+
+        (self.root / "bin/dnsapi.dll").rename(plugin.parent / "dnsapi.dll")
+        problems = self.problems()
+        self.assertTrue(any(p.startswith(str(plugin)) and "imports dnsapi.dll, found neither in "
+                            in p for p in problems), problems)
+
     def test_an_import_found_nowhere_is_named(self):
         (self.system / "msvcrt.dll").unlink()
         problems = self.problems()

@@ -7,12 +7,21 @@ and all; then that a second start hands over to it, ends and brings the
 minimized window back, without a request of its own. Saves a screenshot of the screen either way. Run by
 .github/workflows/windows.yml with PowerShell 7.
 
+The client runs as on a player's PC: without the build's Qt and vcpkg on its
+PATH (every entry under a -BuildRoots folder is dropped) and without Qt's
+plugin and import paths, so that whatever the installed tree lacks is
+missing here too, not found in the build's Qt. -ScaleFactor draws it as at
+that display scaling (QT_SCALE_FACTOR), for the screenshot.
+
     run-installed-windows.ps1 -Program <zclient.exe> -Screenshot <png>
+                              [-BuildRoots <folder>,...] [-ScaleFactor 1.5]
                               [-Port 8765] [-StartPageName welcome.html]
 #>
 param(
     [Parameter(Mandatory)] [string] $Program,
     [Parameter(Mandatory)] [string] $Screenshot,
+    [string[]] $BuildRoots = @(),
+    [double] $ScaleFactor = 0,
     [int] $Port = 8765,
     [string] $StartPageName = 'welcome.html',
     [int] $TimeoutSeconds = 120
@@ -21,6 +30,27 @@ $ErrorActionPreference = 'Stop'
 Set-StrictMode -Version Latest
 # .NET resolves relative paths against its own current folder, not PowerShell's.
 $Screenshot = [IO.Path]::GetFullPath((Join-Path (Get-Location) $Screenshot))
+
+# What the client and its second start inherit: a player's environment.
+foreach ($name in 'QT_PLUGIN_PATH', 'QT_QPA_PLATFORM_PLUGIN_PATH', 'QML2_IMPORT_PATH',
+                  'QML_IMPORT_PATH', 'QT_SCALE_FACTOR') {
+    Remove-Item -Path "Env:$name" -ErrorAction SilentlyContinue
+}
+$roots = @($BuildRoots | Where-Object { $_ } | ForEach-Object {
+    [IO.Path]::TrimEndingDirectorySeparator([IO.Path]::GetFullPath($_)) })
+$kept = @()
+foreach ($entry in ($env:PATH -split [IO.Path]::PathSeparator)) {
+    if (-not $entry) { continue }
+    # An entry that is no path at all (quoted, say) is compared as it stands.
+    try { $full = [IO.Path]::TrimEndingDirectorySeparator([IO.Path]::GetFullPath($entry)) }
+    catch { $full = $entry }
+    $under = $roots | Where-Object {
+        $full.Equals($_, 'OrdinalIgnoreCase') -or
+        $full.StartsWith($_ + [IO.Path]::DirectorySeparatorChar, 'OrdinalIgnoreCase') }
+    if ($under) { Write-Host "run-installed-windows: off PATH: $entry" } else { $kept += $entry }
+}
+$env:PATH = $kept -join [IO.Path]::PathSeparator
+if ($ScaleFactor -gt 0) { $env:QT_SCALE_FACTOR = "$ScaleFactor" }
 
 $demo = Join-Path $PSScriptRoot '../../demo/demo_server.py'
 $serverOut = Join-Path ([IO.Path]::GetTempPath()) 'zclient-demo-server.out'
@@ -37,10 +67,12 @@ while (-not ((Test-Path $serverOut) -and (Select-String -Quiet -Path $serverOut 
 }
 $StartPage = "http://127.0.0.1:$Port/pages/$StartPageName"
 
-# The title as served: the page's bytes read as the UTF-8 they are.
-$page = Invoke-WebRequest -Uri $StartPage -UseBasicParsing
-$html = [System.Text.Encoding]::UTF8.GetString($page.RawContentStream.ToArray())
-if ($html -notmatch '<title>([^<]*)</title>') { throw "no title in $StartPage" }
+# The title as served: the demo server sends the page's file as it is, read
+# here as the UTF-8 it is. Read from the file, so that the server's log
+# holds the client's requests alone.
+$pageFile = Join-Path $PSScriptRoot "../../demo/pages/$StartPageName"
+$html = [IO.File]::ReadAllText($pageFile, [Text.Encoding]::UTF8)
+if ($html -notmatch '<title>([^<]*)</title>') { throw "no title in $pageFile" }
 $served = $Matches[1]
 if ($served -notmatch '[^\u0000-\u007F]') {
     throw "the start page's title '$served' has no letter beyond ASCII: it would prove nothing"

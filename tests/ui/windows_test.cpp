@@ -4,6 +4,9 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -27,6 +30,7 @@
 #include "ui/SimpleStatusBar.h"
 #include "ui/UClientFrm.h"
 #include "ui/UMain.h"
+#include "ui/common/WindowLook.h"
 #include "ui/common/qt_text.h"
 
 using zclient::testing::kDescriptorPath;
@@ -535,6 +539,24 @@ private slots:
         const QUrl url = addressToUrl("http://127.0.0.1/s\xC4\xB1ra?ad=\xC4\x9E\xC3\xBCl");
         QCOMPARE(url.path(), QStringLiteral("/s\u0131ra"));
         QCOMPARE(url.query(QUrl::FullyDecoded), QStringLiteral("ad=\u011E\u00FCl"));
+    }
+
+    void theWindowsFontDrawsTurkishAtEveryScale() {
+        // A bitmap font has a few sizes only, which jump at 125 or 150 %,
+        // and the letters of the PC's code page alone.
+        QWidget window;
+        zclient::ui::applyWindowLook(window);
+        const QFontInfo info(window.font());
+        QVERIFY2(QFontDatabase::isSmoothlyScalable(info.family(), info.styleName()),
+                 qPrintable(info.family()));
+        const QFontMetrics metrics(window.font());
+        for (const char32_t letter : {U'\u011F', U'\u011E', U'\u015F', U'\u015E', U'\u0131',
+                                      U'\u0130', U'\u00E7', U'\u00F6', U'\u00FC'}) {
+            QVERIFY2(metrics.inFontUcs4(letter),
+                     qPrintable(QStringLiteral("%1 lacks U+%2")
+                                    .arg(info.family())
+                                    .arg(static_cast<uint>(letter), 4, 16, QLatin1Char('0'))));
+        }
     }
 
     void aCloseConfirmedDuringAStartUpBoxEndsTheStart() {

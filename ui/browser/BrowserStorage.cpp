@@ -9,7 +9,13 @@ namespace {
 const QString kProfileName = QStringLiteral("zclient");
 }
 
-// Where the engine keeps a named profile's files.
+// Where the engine keeps a named profile's files: its own default, which on
+// Windows is the roaming application data (its cache goes to the local one).
+// The profile is the player's login and the game's cookies, which follow the
+// player to another PC of a roaming account; and moving it now would log out
+// every player already installed. The hand-over's lock and pipe stay in the
+// local application data: they stand for a client running on this PC, in
+// this logon session, which no other PC shares.
 QString BrowserStorage::folder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/QtWebEngine/" +
            kProfileName;

@@ -55,7 +55,14 @@ std::optional<Identity> identityOf(DWORD processId) {
     const Handle token(rawToken);
     Identity identity{tokenInformation(token.get(), TokenUser),
                       tokenInformation(token.get(), TokenOwner), 0};
-    if (identity.user.empty() || !::ProcessIdToSessionId(processId, &identity.session))
+    // The session is read off the token already open: ProcessIdToSessionId
+    // would need more rights on the process than a client started as
+    // administrator grants a normal one, and the player's second start would
+    // then open a second client instead of bringing this one back.
+    DWORD size = 0;
+    if (identity.user.empty() ||
+        !::GetTokenInformation(token.get(), TokenSessionId, &identity.session,
+                               sizeof identity.session, &size))
         return std::nullopt;
     return identity;
 }
