@@ -3,14 +3,14 @@
 #include <cstddef>
 #include <string>
 
-#include "tests/support/recording_target.h"
 #include "zclient/core/descriptor.h"
+#include "zclient/core/recording_target.h"
 
 namespace {
 
 using zclient::core::applyDescriptor;
 using zclient::core::CaptionMatcher;
-using zclient::testing::RecordingTarget;
+using zclient::core::RecordingTarget;
 
 // A descriptor of the given number of lines in the mix a large server would
 // send: a new menu every eight lines (so the bar grows with the input and the

@@ -1,7 +1,10 @@
 // Applies arbitrary bytes as a menu descriptor and checks what must hold for
 // every input: no crash or sanitizer report, a failure that names a real line,
 // only well-formed calls on the menu bar, and a run that stops where it says.
+// The operator's check of the same bytes must see the same run, fail exactly
+// when it fails, first at its line, and print each finding on a line of its own.
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -10,9 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/recording_target.h"
 #include "zclient/core/code_page.h"
 #include "zclient/core/descriptor.h"
+#include "zclient/core/descriptor_check.h"
+#include "zclient/core/recording_target.h"
 #include "zclient/core/split.h"
 
 namespace {
@@ -20,7 +24,10 @@ namespace {
 using zclient::core::ApplyError;
 using zclient::core::ApplyResult;
 using zclient::core::CaptionMatcher;
-using zclient::testing::RecordingTarget;
+using zclient::core::DescriptorCheck;
+using zclient::core::Finding;
+using zclient::core::RecordingTarget;
+using zclient::core::Severity;
 
 void check(bool ok, const char* what) {
     if (ok) return;
@@ -76,6 +83,29 @@ ApplyResult applyChecked(std::string_view text, const CaptionMatcher& matcher,
     return result;
 }
 
+void checkTheCheck(std::string_view text, const CaptionMatcher& matcher,
+                   const RecordingTarget& target, const ApplyResult& result) {
+    const DescriptorCheck checked = zclient::core::checkDescriptor(text, matcher);
+    check(checked.bar.log() == target.log(), "the check's run differs from the client's");
+    check((checked.exitStatus() == zclient::core::kCheckFails) == !result.ok(),
+          "the check fails other than the client");
+    const auto firstError =
+        std::find_if(checked.findings.begin(), checked.findings.end(),
+                     [](const Finding& f) { return f.severity == Severity::Error; });
+    if (!result.ok()) {
+        check(firstError != checked.findings.end() && firstError->line == result.line &&
+                  firstError->text.find("the client stops here") != std::string::npos,
+              "the check's first error is not where the client stops");
+    }
+    std::size_t lines = 1;
+    for (char c : text) lines += c == '\n';
+    for (const Finding& f : checked.findings) {
+        check(f.line >= 1 && f.line <= lines && f.column >= 1, "a finding beyond the text");
+        check(f.text.find_first_of("\r\n") == std::string::npos, "a finding over two lines");
+    }
+    zclient::core::formatCheck(checked, "fuzz");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -97,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const CaptionMatcher matcher(farEast);
         auto target = RecordingTarget::withBuiltInMenu();
         const ApplyResult result = applyChecked(text, matcher, target);
+        checkTheCheck(text, matcher, target, result);
         auto same = RecordingTarget::withBuiltInMenu();
         const ApplyResult sameResult = applyChecked(decoded, matcher, same);
         check(same.log() == target.log() && sameResult.line == result.line,

@@ -4,26 +4,12 @@
 #include <optional>
 #include <unordered_map>
 
+#include "descriptor_walk.h"
 #include "zclient/core/code_page.h"
 #include "zclient/core/int_conv.h"
-#include "zclient/core/split.h"
 
 namespace zclient::core {
 namespace {
-
-enum class Key { StartUrl, Menu, MenuItem, Action, AppWidth, AppHeight, Width, Height, Target };
-
-std::optional<Key> keyOf(std::string_view piece) {
-    static constexpr std::pair<std::string_view, Key> kKeys[] = {
-        {"StartURL", Key::StartUrl}, {"Menu", Key::Menu},         {"MenuItem", Key::MenuItem},
-        {"Action", Key::Action},     {"AppWidth", Key::AppWidth}, {"AppHeight", Key::AppHeight},
-        {"Width", Key::Width},       {"Height", Key::Height},     {"Target", Key::Target},
-    };
-    for (const auto& [name, key] : kKeys) {
-        if (piece == name) return key;
-    }
-    return std::nullopt;
-}
 
 struct Failure {
     ApplyError error;
@@ -113,24 +99,17 @@ ApplyResult applyDescriptor(std::string_view bytes, DescriptorTarget& target,
     std::size_t lineNumber = 0;
     try {
         Run run(target, matcher);
-        // Line numbers count every line feed, so that a reported line is the one an editor shows.
-        std::size_t start = 0;
-        while (start <= data.size()) {
-            std::size_t end = data.find('\n', start);
-            if (end == std::string_view::npos) end = data.size();
-            ++lineNumber;
-            for (std::string_view comma : splitPieces(data.substr(start, end - start), ',')) {
-                const auto words = splitPieces(comma, '=');
-                // A key's value is the next piece, which is then visited as a key in its own right.
-                for (std::size_t k = 0; k < words.size(); ++k) {
-                    const auto key = keyOf(words[k]);
-                    if (!key) continue;
-                    if (k + 1 == words.size()) throw Failure{ApplyError::MissingValue};
-                    run.apply(*key, words[k + 1]);
-                }
+        walkDescriptor(data, [&](const CommaPiece& comma) {
+            lineNumber = comma.line;
+            const auto& words = comma.words;
+            // A key's value is the next piece, which is then visited as a key in its own right.
+            for (std::size_t k = 0; k < words.size(); ++k) {
+                const auto key = keyOf(words[k]);
+                if (!key) continue;
+                if (k + 1 == words.size()) throw Failure{ApplyError::MissingValue};
+                run.apply(*key, words[k + 1]);
             }
-            start = end + 1;
-        }
+        });
     } catch (const Failure& failure) {
         return {failure.error, lineNumber};
     } catch (const std::exception&) {

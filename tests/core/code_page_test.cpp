@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "tests/support/recording_target.h"
 #include "zclient/core/descriptor.h"
+#include "zclient/core/recording_target.h"
 
 namespace zclient::core {
 namespace {
@@ -61,7 +61,7 @@ TEST(DescriptorText, KeepsUtf8AndReadsEverythingElseAsWindows1254) {
 }
 
 TEST(DescriptorText, CaptionsAddressesAndMenuLookupSeeTheDecodedText) {
-    auto target = zclient::testing::RecordingTarget::withBuiltInMenu();
+    auto target = RecordingTarget::withBuiltInMenu();
     // Windows-1254 throughout: a new menu, an entry with a Turkish address,
     // and the built-in menu found again despite the Turkish letters elsewhere.
     const std::string descriptor =

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/recording_target.h"
+#include "zclient/core/recording_target.h"
 
 namespace zclient::core {
 
@@ -38,7 +38,6 @@ void PrintTo(ApplyError error, std::ostream* os) {
 namespace {
 
 using namespace std::string_literals;
-using zclient::testing::RecordingTarget;
 using Log = std::vector<std::string>;
 
 constexpr auto kOk = ApplyError::None;

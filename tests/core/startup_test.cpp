@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/recording_target.h"
 #include "zclient/core/descriptor.h"
+#include "zclient/core/recording_target.h"
 
 namespace zclient::core {
 namespace {
 
 using Log = std::vector<std::string>;
-using zclient::testing::RecordingTarget;
 
 constexpr std::string_view kBase = "http://www.zelvan.com";
 
