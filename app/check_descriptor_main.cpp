@@ -2,7 +2,6 @@
 // file, standard input or the descriptor server itself, as the client would
 // apply it (core::checkDescriptor).
 
-#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zclient/core/address.h"
 #include "zclient/core/caption.h"
 #include "zclient/core/descriptor_check.h"
 #include "zclient/core/http_fetch.h"
@@ -43,18 +43,6 @@ constexpr std::string_view kUsage =
     "Exit status: 0 applied without \"Update GUI error.\" and no warning; 1 applied,\n"
     "with warnings; 2 the client fails (the line where it stops is named); 3 nothing\n"
     "was checked.\n";
-
-// "http://" or "https://" in any case, as libcurl takes them.
-bool isUrl(std::string_view operand) {
-    const auto asciiLower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    for (std::string_view scheme : {"http://", "https://"}) {
-        if (operand.size() >= scheme.size() &&
-            std::equal(scheme.begin(), scheme.end(), operand.begin(),
-                       [&](char a, char b) { return a == asciiLower(b); }))
-            return true;
-    }
-    return false;
-}
 
 // The server's address as the client is built with it: nothing after the
 // host and port but an optional "/", which goes.
@@ -111,7 +99,7 @@ int main(int argc, char* argv[]) {
         name = "<stdin>";
         bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
         if (std::cin.bad()) return notChecked("cannot read standard input");
-    } else if (isUrl(operand)) {
+    } else if (core::isWebAddress(operand)) {
         const auto base = serverBase(operand);
         if (!base) {
             return notChecked(

@@ -19,4 +19,13 @@ constexpr bool startsWithNoCase(std::string_view text, std::string_view prefix) 
     return true;
 }
 
+// True when both are the same but for the case of ASCII letters.
+constexpr bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    }
+    return true;
+}
+
 }  // namespace zclient::core

@@ -65,12 +65,6 @@ std::size_t columnAt(std::string_view line, std::size_t offset) {
     return column;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return asciiLower(x) == asciiLower(y);
-           });
-}
-
 struct Place {
     std::size_t line = 0;
     std::size_t column = 0;

@@ -9,4 +9,7 @@ namespace zclient::core {
 // engine's internal pages. An empty address (the blank page) is allowed.
 bool isOpenableAddress(std::string_view address);
 
+// An http: or https: address, the scheme in any case.
+bool isWebAddress(std::string_view address);
+
 }  // namespace zclient::core
