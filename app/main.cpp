@@ -1,11 +1,11 @@
 #include <QApplication>
-#include <QScopeGuard>
 #include <string>
 #include <vector>
 
 #include "app/EngineArgs.h"
 #include "ui/AppIcon.h"
 #include "ui/DescriptorRequest.h"
+#include "ui/Startup.h"
 #include "ui/UMain.h"
 #include "ui/browser/BrowserStorage.h"
 #include "ui/common/qt_text.h"
@@ -44,9 +44,9 @@ int main(int argc, char* argv[]) {
     }
 
     // Only now, once this start is known to go on, the descriptor request
-    // goes out: it travels while Qt and the engine start, and the show
-    // handler takes its reply. Whatever may end the program before its
-    // window exists must come before this line.
+    // goes out: it travels while Qt and the engine start, and the start-up
+    // hears of its reply as an event. Whatever may end the program before
+    // its window exists must come before this line.
     auto descriptorRequest = zclient::ui::startDescriptorRequest(args, ZCLIENT_SERVER_URL);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -54,7 +54,6 @@ int main(int argc, char* argv[]) {
     // From here later starts are answered: "starting", then "shown". If the
     // listener cannot start, this client goes on alone.
     handOver.listen();
-    const auto stopListening = qScopeGuard([&handOver] { handOver.stopListening(); });
     QGuiApplication::setDesktopFileName(QStringLiteral(ZCLIENT_APP_ID));
     QApplication::setWindowIcon(zclient::ui::appIcon());
     // The program ends when the main window closes, not when its last window does.
@@ -63,16 +62,17 @@ int main(int argc, char* argv[]) {
     // Declared first, so that it outlives every page that uses it.
     zclient::ui::BrowserStorage storage;
 
-    zclient::ui::TfrmZClient frmZClient(
-        {args, ZCLIENT_SERVER_URL, {}, std::move(descriptorRequest)}, storage.profile());
+    zclient::ui::TfrmZClient frmZClient(storage.profile());
     // exit() rather than quit(): a close confirmed while a start-up box is
-    // open comes before the event loop runs, and must end its loops too.
+    // open must end the box's loop too.
     QObject::connect(&frmZClient, &zclient::ui::TfrmZClient::closed, &app,
                      [] { QCoreApplication::exit(0); });
-    frmZClient.show();
-    if (frmZClient.isCloseConfirmed()) return 0;
-    handOver.serve(&frmZClient, [&frmZClient](const zclient::ui::LaunchTokens& tokens) {
-        frmZClient.bringBack(tokens);
+    zclient::ui::Startup startup(frmZClient, std::move(descriptorRequest));
+    // The window is the player's once it is up: later starts bring it back.
+    QObject::connect(&startup, &zclient::ui::Startup::done, &frmZClient, [&] {
+        handOver.serve(&frmZClient, [&frmZClient](const zclient::ui::LaunchTokens& tokens) {
+            frmZClient.bringBack(tokens);
+        });
     });
     return QApplication::exec();
 }

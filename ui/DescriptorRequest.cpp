@@ -1,55 +1,34 @@
 #include "ui/DescriptorRequest.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QEventLoop>
+#include <exception>
 
 #include "zclient/core/startup.h"
 
 namespace zclient::ui {
 
 DescriptorRequest::DescriptorRequest(std::string address, core::HttpLimits limits)
-    : address_(std::move(address)), request_(address_, limits), thread_([this] { run(); }) {}
+    : address_(std::move(address)), limits_(limits), reply_(promise_.future()), thread_([this] {
+          promise_.start();
+          core::FetchResult reply;
+          try {
+              reply = core::httpGet(address_, limits_, &abandoned_);
+          } catch (const std::exception& error) {
+              // Out of memory and the like: the player gets the connection error.
+              reply.error = error.what();
+          }
+          promise_.addResult(std::move(reply));
+          promise_.finish();
+      }) {}
 
 DescriptorRequest::~DescriptorRequest() {
     abandoned_ = true;
     thread_.join();
 }
 
-void DescriptorRequest::run() {
-    core::FetchResult reply = request_.wait(&abandoned_);
-    std::lock_guard lock(mutex_);
-    reply_ = std::move(reply);
-    if (wake_) wake_();
-    arrived_.notify_all();
-}
-
-core::FetchResult DescriptorRequest::take() {
-    std::unique_lock lock(mutex_);
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    if (!reply_ && dispatcher && QCoreApplication::instance()) {
-        // wakeUp() is safe from any thread; it also counts when it comes
-        // between the check and the wait below.
-        wake_ = [dispatcher] { dispatcher->wakeUp(); };
-        while (!reply_) {
-            lock.unlock();
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
-                                            QEventLoop::ExcludeUserInputEvents);
-            lock.lock();
-        }
-        wake_ = nullptr;
-    }
-    arrived_.wait(lock, [this] { return reply_.has_value(); });
-    core::FetchResult reply = std::move(*reply_);
-    reply_ = core::FetchResult{false, {}, "the reply was taken already", 0};
-    return reply;
-}
-
 std::unique_ptr<DescriptorRequest> startDescriptorRequest(const std::vector<std::string>& args,
-                                                          std::string_view serverUrl,
-                                                          core::HttpLimits limits) {
+                                                          std::string_view serverUrl) {
     return std::make_unique<DescriptorRequest>(
-        core::descriptorAddress(serverUrl, core::clientId(args)), limits);
+        core::descriptorAddress(serverUrl, core::clientId(args)));
 }
 
 }  // namespace zclient::ui

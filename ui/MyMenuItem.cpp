@@ -1,5 +1,7 @@
 #include "ui/MyMenuItem.h"
 
+#include <QMenu>
+
 #include "ui/common/qt_text.h"
 #include "zclient/core/access_keys.h"
 
@@ -28,6 +30,14 @@ void setCaption(QAction& entry, const std::string& caption) {
     entry.setSeparator(separator);
     // Menus draw a separator's text as a section title: a separator has none.
     entry.setText(separator ? QString() : fromCoreText(caption));
+}
+
+QAction* addBuiltInEntry(QMenu& list, const char* name, std::string_view caption) {
+    auto* entry = new QAction(&list);
+    entry->setObjectName(QString::fromLatin1(name));
+    setCaption(*entry, std::string(caption));
+    list.addAction(entry);
+    return entry;
 }
 
 }  // namespace zclient::ui

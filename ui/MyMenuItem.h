@@ -3,8 +3,11 @@
 #include <QAction>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "zclient/core/item_command.h"
+
+class QMenu;
 
 namespace zclient::ui {
 
@@ -26,5 +29,7 @@ public:
 // The caption an entry was given, before any access key was added to it.
 std::string captionOf(const QAction& entry);
 void setCaption(QAction& entry, const std::string& caption);
+// One of the client's own entries, named `name` for the tests, at the end of `list`.
+QAction* addBuiltInEntry(QMenu& list, const char* name, std::string_view caption);
 
 }  // namespace zclient::ui

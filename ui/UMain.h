@@ -4,18 +4,14 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "ui/DescriptorRequest.h"
 #include "ui/browser/PagePrinter.h"
 #include "ui/desktop/FrameSizer.h"
-#include "zclient/core/http_fetch.h"
-#include "zclient/core/startup.h"
 
 class QMenu;
 class QMenuBar;
@@ -29,33 +25,22 @@ namespace zclient::ui {
 class BrowserView;
 
 class BrowserPage;
+class DesktopIntegration;
 struct LaunchTokens;
 class SimpleStatusBar;
-class StartPageHold;
 class TForm1;
 class TMyMenuItem;
 
-// What the program entry hands the main window.
-struct ClientOptions {
-    std::vector<std::string> args;  // the command line after the program name, as typed
-    std::string serverUrl;          // the descriptor server's base address
-    core::HttpLimits httpLimits;
-    // The descriptor request when the program entry sent it early; without
-    // one the show handler sends its own.
-    std::unique_ptr<DescriptorRequest> descriptorRequest = nullptr;
-    // The window waits for its start page at most this long after the page
-    // was asked for; the player sees it then, loaded or not.
-    std::chrono::milliseconds startPageWait{400};
-};
-
 // The main window: the game's pages in a browser, the server's menus on the
 // menu bar, the loading percentage on the status bar, and the tray icon.
-class TfrmZClient : public QMainWindow, private core::StartupHost {
+// Its start is Startup's.
+class TfrmZClient : public QMainWindow {
     Q_OBJECT
 public:
-    TfrmZClient(ClientOptions options, QWebEngineProfile& profile, QWidget* parent = nullptr);
+    explicit TfrmZClient(QWebEngineProfile& profile, QWidget* parent = nullptr);
     ~TfrmZClient() override;
 
+    // The window's first show, at the descriptor's size, with its tray icon.
     void FormShow();
     void UpdateGUI(std::string_view descriptor);
     void MyMenuItemClick(TMyMenuItem* sender);
@@ -76,10 +61,12 @@ public:
 
     void setOuterWidth(int width) { sizer_.setOuterWidth(width); }
     void setOuterHeight(int height) { sizer_.setOuterHeight(height); }
-    void setStartUrl(const std::string& url) override { FStartURL = url; }
-    std::string startUrl() const override { return FStartURL; }
+    void setStartUrl(const std::string& url) { FStartURL = url; }
+    std::string startUrl() const { return FStartURL; }
+    void openInMainBrowser(const std::string& url);
+    void showConnectionError();
 
-    bool isHiddenToTray() const { return hiddenToTray_; }
+    bool isHiddenToTray() const;
     // The player confirmed the close: the program is ending.
     bool isCloseConfirmed() const { return closeConfirmed_; }
     // The pop-up windows opened so far, closed ones included, oldest first.
@@ -98,31 +85,17 @@ signals:
     void closed();
 
 protected:
-    // The window's "about to be shown" moment: before it is mapped at all.
-    void setVisible(bool visible) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    core::FetchResult fetchDescriptor(const std::string& address) override;
-    void updateGui(std::string_view descriptor) override { UpdateGUI(descriptor); }
-    void openInMainBrowser(const std::string& url) override;
-    void showConnectionError() override;
-
     void buildMenus();
-    void showTrayIcon();
-    void startPageLoaded();
-    bool holdBackForStartPage();
-    void dropStartPageHold();
-    void appeared();
     TForm1* newPopup();
-    void restore();
     void showRefusedDownload(QWebEngineDownloadRequest* download);
     int showMessageBox(QMessageBox::Icon icon, std::string_view caption, std::string_view text,
                        QMessageBox::StandardButtons buttons);
 
-    ClientOptions options_;
     QWebEngineProfile& profile_;
     std::string FStartURL;
 
@@ -135,28 +108,16 @@ private:
     QAction* Gizle1;
     QAction* N1;
     QAction* erket1;
-    QMenu* PopupMenu1;
-    QAction* Goster1;
-    QAction* N2;
-    QAction* Kapat1;
-    // Made as it first shows (showTrayIcon).
-    QSystemTrayIcon* JvTrayIcon1 = nullptr;
+    // The tray icon and its menu, PopupMenu1 and JvTrayIcon1.
+    DesktopIntegration* tray_;
     QTimer* progressShown_;
     int pendingProgress_ = 0;
 
     FrameSizer sizer_;
-    bool started_ = false;
-    bool startupDone_ = false;
-    // The start page: when it was asked for, and whether it has loaded.
-    std::chrono::steady_clock::time_point startPageAsked_{};
-    bool startPageLoaded_ = false;
-    bool appeared_ = false;
-    std::unique_ptr<StartPageHold> startPageHold_;
-    bool hiddenToTray_ = false;
+    bool formShown_ = false;
     bool closeConfirmed_ = false;
     bool askingExternal_ = false;
     std::vector<QPointer<TForm1>> popups_;
-    std::vector<QPointer<TForm1>> hiddenWithMain_;
     std::function<void(QMessageBox&)> messageBoxHook_;
     std::shared_ptr<PrintDialogHook> printDialogHook_ = std::make_shared<PrintDialogHook>();
 };

@@ -26,9 +26,18 @@ program once, in an order that rotates from round to round:
 
 Each start measures:
 
-  start-up   the wall-clock time from starting the process to the start
+  drawn      what the player waits for: the wall-clock time from starting
+             the process until the start page is drawn on the screen. An
+             8x8 box in the middle of the screen, which every program's
+             window covers with its page (icewm places each at the top
+             left), is read from the X server every 5 ms (GetImage on the
+             root window) until the start page's own background, #1d5e3a,
+             fills it. Nothing else has that colour: the desktop is black,
+             and the box must show something else before the program starts;
+  load       the wall-clock time from starting the process to the start
              page's `load` event reaching the server (the page reports it
-             itself), with a timeline: when the server got the descriptor
+             itself): a figure beside the drawn time, judged by no target.
+             With both, a timeline: when the server got the descriptor
              request and wrote its reply, when the engine's zygote, GPU and
              first renderer processes appeared in the tree, when the window
              manager listed the window, when the server got the start page
@@ -36,7 +45,7 @@ Each start measures:
              (bench/start_marks.cpp, in both programs' benchmark builds:
              main(), the window system loaded, the page given to the view,
              the window shown and exposed, the load started and finished);
-             and the CPU time the process tree had used by then.
+             and the CPU time the process tree had used by the load.
              Through the link the server's times are half a round trip or
              more after the program's own;
   PSS        the summed proportional set size of the whole process tree (the
@@ -78,9 +87,9 @@ and, for the client only:
                 memory every cycle with its growth from the first to the last.
 
 It prints, for each mode, every run's figures, the medians with the timeline,
-the ratios of the client to the others against their targets and the PSS of
-each kind of process; then the long session, a summary of all modes and the
-soak.
+the ratios of the client to the others against their targets (the drawn
+time and the memory; the load event for reference) and the PSS of each kind
+of process; then the long session, a summary of all modes and the soak.
 
     startup_bench.py [--build-dir DIR] [--runs N] [--modes first,second,link]
                      [--settle S] [--no-chromium] [--no-popups] [--no-session]
@@ -115,7 +124,9 @@ from startupbench.processes import (ProcessWatch, TreeMemory, cpu_seconds, proce
                                     settled_memory, stop_tree)
 from startupbench.report import (fmt_mib, fmt_s, print_mode, print_session, print_soak,
                                  print_summary)
-from startupbench.settings import (BARE_INNER, BASE, ITEM_KEY, MENU_KEY, MODES, NAVIGATE_KEY,
+from startupbench.screen import DrawnWatch, ScreenBox, wait_clear
+from startupbench.settings import (BARE_INNER, BASE, DRAWN_BOX, DRAWN_POLL, ITEM_KEY, MENU_KEY,
+                                   MODES, NAVIGATE_KEY, PAGE_BACKGROUND, PAGE_TOLERANCE,
                                    POPUP_COUNTS, SCREEN, SESSION_NAVIGATIONS, SESSION_POPUPS,
                                    SETTLE_LIMIT, SETTLE_QUIET, SETTLE_STEP, SOAK_HIDDEN,
                                    SOAK_VISIBLE, START_TITLE, WINDOW, WINDOW_MANAGER, BenchError,
@@ -164,6 +175,9 @@ def read_marks(log_path, t0):
 
 class Measurement:
     def __init__(self):
+        self.drawn = None            # seconds, process start to the start page on the screen
+        self.drawn_error = None      # why the page was not seen drawn
+        self.drawn_poll = None       # seconds between the screen's reads, on average
         self.startup = None          # seconds, process start to page load reported
         self.first_request = None    # seconds, process start to the start page requested
         self.descriptor = None       # seconds, process start to the descriptor request (client)
@@ -187,11 +201,12 @@ class Measurement:
 
 
 class Bench:
-    def __init__(self, args, display, server, workdir):
+    def __init__(self, args, display, server, workdir, box=None):
         self.args = args
         self.display = display
         self.server = server
         self.workdir = workdir
+        self.box = box  # the ScreenBox the start page is watched for on
         self.serial = 0
 
     def new_home(self):
@@ -203,7 +218,9 @@ class Bench:
     def measure(self, subject, with_popups=False, home=None, session=False, soak=None):
         """One start of the program. With `home` it runs on that folder, left
         as the program leaves it (a second start); otherwise on a new one.
-        With `soak` its start page is the soak's game table."""
+        With `soak` its start page is the soak's game table. Without the
+        long session or the soak, and with a screen box, it also waits for
+        the start page drawn on the screen."""
         own_home = home is None
         if own_home:
             home = self.new_home()
@@ -220,7 +237,14 @@ class Bench:
         m = Measurement()
         rec = self.server.recorder
         watch = None
+        drawn = None
+        box = self.box if not (session or soak) else None
         try:
+            if box and not wait_clear(box, PAGE_BACKGROUND, PAGE_TOLERANCE, 5.0):
+                # Seen there, it would count as this program's page at once.
+                raise BenchError(f"{subject.label}: the box at {box.x},{box.y} shows the start "
+                                 "page's colour before the program starts: another window "
+                                 "or the desktop has it")
             # The runs before this one wrote and deleted profiles: their pages
             # go to the disk now, not during this start (a first start writes
             # its own profile, and read slow after another's).
@@ -229,6 +253,8 @@ class Bench:
             proc = subprocess.Popen(argv, env=env, stdout=out, stderr=out,
                                     stdin=subprocess.DEVNULL, start_new_session=True)
             watch = ProcessWatch(proc.pid, t0)
+            if box:
+                drawn = DrawnWatch(box, PAGE_BACKGROUND, PAGE_TOLERANCE, DRAWN_POLL)
 
             def alive():
                 return proc.poll() is None
@@ -251,6 +277,17 @@ class Bench:
             answered = rec.get(("descriptor-answered", token))
             m.descriptor_answered = answered[0] - t0 if answered else None
             m.cpu = cpu_seconds(process_tree(proc.pid))
+            if drawn:
+                # A window held back until its page loaded draws it after the load.
+                at = drawn.wait(t0 + self.args.timeout, alive)
+                if at is not None:
+                    m.drawn = at - t0
+                    m.drawn_poll = drawn.mean_interval()
+                else:
+                    m.drawn_error = self.not_drawn(subject, proc, drawn)
+                    log(f"  {m.drawn_error}")
+            # Read once the page is drawn: a window held back for its page is
+            # listed only after the load.
             shown = self.display.windows_since(t0)
             m.window = shown - t0 if shown else None
 
@@ -272,11 +309,33 @@ class Bench:
         finally:
             if watch:
                 watch.stop()
+            if drawn:
+                drawn.stop()
             stop_tree(proc)
             self.server.table = None
             out.close()
             if own_home and not self.args.keep:
                 shutil.rmtree(home, ignore_errors=True)
+
+    def not_drawn(self, subject, proc, drawn):
+        """Why the start page was not seen on the screen, with what was there."""
+        box = self.box
+        if drawn.error:
+            return f"{subject.label}: the screen could not be read: {drawn.error}"
+        why = "the program exited" if proc.poll() is not None else \
+            f"not in {self.args.timeout:g} s"
+        try:
+            seen = "#%02x%02x%02x" % box.mean()
+        except BenchError:
+            seen = "unreadable"
+        windows = []
+        for wid, _, title in self.display.wm_windows(proc.pid):
+            geometry = xsession.Window(self.display, int(wid, 16)).outer_geometry()
+            windows.append(f"{title!r} at {geometry}" if geometry else repr(title))
+        return (f"{subject.label}: the start page was not seen drawn ({why}): the "
+                f"{box.width}x{box.height} box at {box.x},{box.y} shows {seen} (mean), not "
+                "#%02x%02x%02x; " % PAGE_BACKGROUND
+                + (f"its windows: {'; '.join(windows)}" if windows else "no window listed"))
 
     def long_session(self, proc, token, m, log_path):
         """Navigations in the main window, then pop-ups opened and closed."""
@@ -501,7 +560,7 @@ def main():
     signal.signal(signal.SIGINT, stop)
 
     workdir = Path(tempfile.mkdtemp(prefix="zclient-startup-bench-"))
-    display = network = None
+    display = network = box = None
     results = {mode: {s.name: [] for s in subjects} for mode in modes}
     session = None
     soak = None
@@ -516,9 +575,10 @@ def main():
             display = xsession.Display(workdir, screen=SCREEN, environ=base_env,
                                        wm=WINDOW_MANAGER, tray=False, watch_list=True)
             display.start()
+            box = ScreenBox(display.name, *DRAWN_BOX)
             log(f"display {display.name} ({SCREEN[0]}x{SCREEN[1]}x24) with {WINDOW_MANAGER}; "
                 f"server on {BASE}; work folder {workdir}")
-        bench = Bench(args, display, network, workdir)
+        bench = Bench(args, display, network, workdir, box)
         for i in range(args.warmup):
             for s in subjects:
                 log(f"warm-up {i + 1}/{args.warmup}: {s.label}")
@@ -543,8 +603,10 @@ def main():
                             home = bench.new_home()
                             bench.measure(s, home=home)
                         m = bench.measure(s, with_popups, home=home)
-                        log(f"  start-up {fmt_s(m.startup)}, PSS {fmt_mib(m.memory.pss)}, "
-                            f"own pages {fmt_mib(m.memory.own)}"
+                        if m.drawn is None:
+                            status = 1
+                        log(f"  drawn {fmt_s(m.drawn)}, load event {fmt_s(m.startup)}, "
+                            f"PSS {fmt_mib(m.memory.pss)}, own pages {fmt_mib(m.memory.own)}"
                             + "".join(f"; {c} pop-ups {fmt_mib(v[0])} / {fmt_mib(v[1])} each"
                                       for c, v in m.popups.items()))
                         other_engines = max(other_engines, m.memory.other_engines)
@@ -565,6 +627,9 @@ def main():
                 log(f"  long session failed: {e}")
                 status = 1
         if args.soak is not None:
+            if box:
+                box.close()
+                box = bench.box = None
             if display:
                 display.stop()
                 display = None
@@ -592,6 +657,8 @@ def main():
         log("interrupted")
         return 130
     finally:
+        if box:
+            box.close()
         if display:
             display.stop()
         if network:

@@ -3,35 +3,32 @@
 #include <memory>
 #include <string_view>
 
+#include <curl/curl.h>
+
 #include "ascii.h"
-#include "curl_library.h"
 
 namespace zclient::core {
 namespace {
 
 struct EasyDeleter {
-    decltype(&curl_easy_cleanup) cleanup;
-    void operator()(CURL* handle) const { cleanup(handle); }
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 struct ListDeleter {
-    decltype(&curl_slist_free_all) freeAll;
-    void operator()(curl_slist* list) const { freeAll(list); }
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
 // curl_global_init is reference counted, so each request may hold its own.
 class CurlGlobal {
 public:
-    explicit CurlGlobal(const CurlFunctions& curl)
-        : cleanup_(curl.global_cleanup), ok_(curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+    CurlGlobal() : ok_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
     ~CurlGlobal() {
-        if (ok_) cleanup_();
+        if (ok_) curl_global_cleanup();
     }
     CurlGlobal(const CurlGlobal&) = delete;
     CurlGlobal& operator=(const CurlGlobal&) = delete;
     bool ok() const { return ok_; }
 
 private:
-    decltype(&curl_global_cleanup) cleanup_;
     bool ok_;
 };
 
@@ -89,62 +86,58 @@ FetchResult failure(std::string why, long status = 0) {
 FetchResult httpGet(const std::string& url, const HttpLimits& limits,
                     const std::atomic<bool>* abandoned) {
     // Declared first: everything below is libcurl's and goes before it.
-    const CurlLibrary library;
-    const CurlFunctions* curl = library.functions();
-    if (!curl) return failure(library.error());
-    CurlGlobal global(*curl);
+    const CurlGlobal global;
     if (!global.ok()) return failure("curl_global_init failed");
-    std::unique_ptr<CURL, EasyDeleter> easy(curl->easy_init(), {curl->easy_cleanup});
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) return failure("curl_easy_init failed");
     CURL* h = easy.get();
-    const auto set = curl->easy_setopt;
 
     // Exactly these headers besides Host; this Accept replaces libcurl's own.
     std::unique_ptr<curl_slist, ListDeleter> headers(
-        curl->slist_append(nullptr, "Accept: text/html, */*"), {curl->slist_free_all});
+        curl_slist_append(nullptr, "Accept: text/html, */*"));
     if (!headers) return failure("out of memory");
 
     Transfer transfer;
     transfer.maxBody = limits.maxBody;
     char errorText[CURL_ERROR_SIZE] = {};
 
-    set(h, CURLOPT_URL, url.c_str());
-    set(h, CURLOPT_HTTPGET, 1L);
-    set(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    set(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    set(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    set(h, CURLOPT_FOLLOWLOCATION, 0L);
-    set(h, CURLOPT_HTTPHEADER, headers.get());
-    set(h, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
     // No proxy, whatever the environment says, and no credentials from anywhere.
-    set(h, CURLOPT_PROXY, "");
-    set(h, CURLOPT_NOPROXY, "*");
-    set(h, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-    set(h, CURLOPT_NOSIGNAL, 1L);
-    set(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
-    set(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
-    set(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(h, CURLOPT_LOW_SPEED_TIME, wholeSecondsAtLeastOne(limits.stall));
-    set(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBody));
-    set(h, CURLOPT_WRITEFUNCTION, &onBody);
-    set(h, CURLOPT_WRITEDATA, &transfer);
-    set(h, CURLOPT_HEADERFUNCTION, &onHeader);
-    set(h, CURLOPT_HEADERDATA, &transfer);
-    set(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(h, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, wholeSecondsAtLeastOne(limits.stall));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBody));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     if (abandoned) {
-        set(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
-        set(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abandoned));
-        set(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abandoned));
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     }
 
-    const CURLcode rc = curl->easy_perform(h);
+    const CURLcode rc = curl_easy_perform(h);
     long status = 0;
-    curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (transfer.tooLarge) return failure("reply body over the size limit", status);
     if (abandoned && abandoned->load()) return failure("request abandoned", status);
     if (rc != CURLE_OK) {
-        return failure(
-            std::string(curl->easy_strerror(rc)) + (errorText[0] ? ": " : "") + errorText, status);
+        return failure(std::string(curl_easy_strerror(rc)) + (errorText[0] ? ": " : "") + errorText,
+                       status);
     }
     if (status < 200 || status > 299)
         return failure("HTTP status " + std::to_string(status), status);

@@ -38,15 +38,13 @@ std::string descriptorAddress(std::string_view baseUrl, std::string_view id) {
     return address;
 }
 
-void runStartup(StartupHost& host, const std::vector<std::string>& args, std::string_view baseUrl) {
+void runStartup(StartupHost& host, const FetchResult& reply) {
     host.setStartUrl(std::string(kBlankPage));
-    const std::string address = descriptorAddress(baseUrl, clientId(args));
+    if (!reply.ok) {
+        host.showConnectionError();
+        return;
+    }
     try {
-        const FetchResult reply = host.fetchDescriptor(address);
-        if (!reply.ok) {
-            host.showConnectionError();
-            return;
-        }
         host.updateGui(reply.body);
         const std::string start = host.startUrl();
         // A start page the client may not open leaves the browser empty.

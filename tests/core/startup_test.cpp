@@ -62,20 +62,9 @@ TEST(DescriptorAddress, IdGoesRawExceptBytesAnAddressCannotCarry) {
 // real one, applied to a recording menu bar.
 class FakeHost final : public StartupHost {
 public:
-    std::optional<std::string> reply;  // nullopt: the request fails
-    bool fetchThrows = false;
     bool openThrows = false;
     Log log;
     RecordingTarget bar = RecordingTarget::withBuiltInMenu();
-
-    FetchResult fetchDescriptor(const std::string& address) override {
-        log.push_back("fetch " + address);
-        if (fetchThrows) throw std::runtime_error("no request");
-        FetchResult result;
-        result.ok = reply.has_value();
-        result.body = reply.value_or("");
-        return result;
-    }
 
     void updateGui(std::string_view descriptor) override {
         log.push_back("updateGui");
@@ -101,12 +90,17 @@ private:
     std::string startUrl_;
 };
 
-TEST(RunStartup, FetchesAppliesAndOpensInOrder) {
-    const std::string fetch = "fetch http://www.zelvan.com/zclient/menu.php?id=-1&version=2";
+FetchResult replyOf(const std::optional<std::string>& body) {
+    FetchResult reply;
+    reply.ok = body.has_value();
+    reply.body = body.value_or("");
+    return reply;
+}
+
+TEST(RunStartup, AppliesAndOpensInOrder) {
     struct Case {
         const char* why;
-        std::optional<std::string> reply;
-        bool fetchThrows;
+        std::optional<std::string> reply;  // nullopt: the request failed
         bool openThrows;
         Log log;
         std::string startUrl;
@@ -115,65 +109,49 @@ TEST(RunStartup, FetchesAppliesAndOpensInOrder) {
         {"the request fails",
          std::nullopt,
          false,
-         false,
-         {"setStartUrl about:blank", fetch, "connection error"},
-         "about:blank"},
-        {"the request throws",
-         std::nullopt,
-         true,
-         false,
-         {"setStartUrl about:blank", fetch, "connection error"},
+         {"setStartUrl about:blank", "connection error"},
          "about:blank"},
         {"an empty descriptor opens the blank page",
          "",
          false,
-         false,
-         {"setStartUrl about:blank", fetch, "updateGui", "open about:blank"},
+         {"setStartUrl about:blank", "updateGui", "open about:blank"},
          "about:blank"},
         {"the descriptor's start page",
          "Menu=A\nStartURL=http://z/\n",
          false,
-         false,
-         {"setStartUrl about:blank", fetch, "updateGui", "open http://z/"},
+         {"setStartUrl about:blank", "updateGui", "open http://z/"},
          "http://z/"},
         {"StartURL twice opens the second",
          "StartURL=http://a/\nStartURL=http://b/",
          false,
-         false,
-         {"setStartUrl about:blank", fetch, "updateGui", "open http://b/"},
+         {"setStartUrl about:blank", "updateGui", "open http://b/"},
          "http://b/"},
         {"a failing descriptor still opens what it set",
          "StartURL=http://a/\nMenuItem=X\nStartURL=http://b/",
          false,
-         false,
-         {"setStartUrl about:blank", fetch, "updateGui", "Update GUI error.", "open http://a/"},
+         {"setStartUrl about:blank", "updateGui", "Update GUI error.", "open http://a/"},
          "http://a/"},
         {"a script start page opens nothing and is no error",
          "StartURL=javascript:alert(1)",
          false,
-         false,
-         {"setStartUrl about:blank", fetch, "updateGui"},
+         {"setStartUrl about:blank", "updateGui"},
          "javascript:alert(1)"},
         {"a local file start page opens nothing",
          "StartURL=file:///etc/passwd",
          false,
-         false,
-         {"setStartUrl about:blank", fetch, "updateGui"},
+         {"setStartUrl about:blank", "updateGui"},
          "file:///etc/passwd"},
         {"the browser fails after the descriptor was applied",
          "StartURL=http://z/",
-         false,
          true,
-         {"setStartUrl about:blank", fetch, "updateGui", "open http://z/", "connection error"},
+         {"setStartUrl about:blank", "updateGui", "open http://z/", "connection error"},
          "http://z/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         FakeHost host;
-        host.reply = c.reply;
-        host.fetchThrows = c.fetchThrows;
         host.openThrows = c.openThrows;
-        runStartup(host, {}, kBase);
+        runStartup(host, replyOf(c.reply));
         EXPECT_EQ(host.log, c.log);
         EXPECT_EQ(host.startUrl(), c.startUrl);
     }
@@ -181,8 +159,10 @@ TEST(RunStartup, FetchesAppliesAndOpensInOrder) {
 
 TEST(RunStartup, ARequestFailureLeavesTheBarAlone) {
     FakeHost host;
-    runStartup(host, {"abc", "def"}, kBase);
-    EXPECT_EQ(host.log.at(1), "fetch http://www.zelvan.com/zclient/menu.php?id=abc&version=2");
+    FetchResult reply = replyOf("Menu=A\nStartURL=http://z/\n");
+    reply.ok = false;
+    runStartup(host, reply);
+    EXPECT_EQ(host.log, (Log{"setStartUrl about:blank", "connection error"}));
     EXPECT_TRUE(host.bar.log().empty());
     EXPECT_EQ(host.bar.menuCaptions(), (Log{"Zelvan"}));
 }

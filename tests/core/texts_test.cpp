@@ -10,7 +10,6 @@
 namespace zclient::core {
 namespace {
 
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
 TEST(TitleCaption, AppTitleDashAndThePageTitle) {
@@ -19,7 +18,7 @@ TEST(TitleCaption, AppTitleDashAndThePageTitle) {
     EXPECT_EQ(titleCaption(" - "), "Zelvan Okey -  - ");
 }
 
-TEST(ProgressText, PercentInWrappingThirtyTwoBitArithmetic) {
+TEST(ProgressText, PercentTruncatedTowardZero) {
     struct Case {
         std::int32_t progress;
         std::int32_t progressMax;
@@ -41,22 +40,6 @@ TEST(ProgressText, PercentInWrappingThirtyTwoBitArithmetic) {
         {0, 0, std::nullopt},
         {50, 0, std::nullopt},
         {kMin, 0, std::nullopt},
-        // (2^31 - 1) * 100 = 50 * 2^32 - 100, which wraps to -100.
-        {kMax, 1, "Yuklenen: %-100"},
-        {kMax, -1, "Yuklenen: %100"},
-        {kMax, kMax, "Yuklenen: %0"},
-        // -2^31 * 100 = -50 * 2^32 wraps to 0.
-        {kMin, -1, "Yuklenen: %0"},
-        {kMin, 1, "Yuklenen: %0"},
-        {kMin, kMin, "Yuklenen: %0"},
-        // 2^29 * 100 = 12 * 2^32 + 2^31 wraps to -2^31; -2^31 / -1 wraps to itself.
-        {536870912, 1, "Yuklenen: %-2147483648"},
-        {536870912, -1, "Yuklenen: %-2147483648"},
-        // 5 * 10^9 wraps to 705032704.
-        {50000000, 100000000, "Yuklenen: %7"},
-        // 2147483700 wraps to -2147483596, just short of -100 times the maximum.
-        {21474837, 21474837, "Yuklenen: %-99"},
-        {21474836, 21474836, "Yuklenen: %100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.progress) + " of " + std::to_string(c.progressMax));

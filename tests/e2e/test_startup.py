@@ -197,6 +197,8 @@ class StartupFailures(E2ECase):
         cases = [
             ("not found", Reply(404, self.BODY)),
             ("redirect", Reply(302, self.BODY, headers=[("Location", url("start"))])),
+            ("300 without a Location", Reply(300, self.BODY)),
+            ("304 without a Location", Reply(304)),
             ("200 with a Location header",
              Reply(200, self.BODY, headers=[("Location", url("start"))])),
         ]
@@ -386,6 +388,24 @@ class SizedOnce(E2ECase):
             "the map of the main window's frame 0x%x" % frame)
         self.assertEqual(at_map, (1000, 700))
         self.assertEqual([size for size in after if size != (1000, 700)], [])
+
+    def test_the_players_size_outlasts_a_new_frame(self):
+        # Once the window is up, its size is the player's: a frame the window
+        # manager changes later (here it drops the title bar) does not bring
+        # the descriptor's size back.
+        self.serve(lines("AppWidth=1000", "AppHeight=700", "StartURL=" + url("start")),
+                   {START: page(START_TITLE)})
+        client = self.start_client()
+        main = client.main_window()
+        client.wait_outer_size(main, (1000, 700))
+        client.wait_title(main, "%s - %s" % (APP_TITLE, START_TITLE))
+        framed = main.frame_extents()
+
+        self.display.run("xdotool", "windowsize", str(main.id), "800", "500")
+        wait_until(lambda: main.inner_size() == (800, 500), "the player's size")
+        self.display.run("icesh", "-window", "0x%x" % main.id, "motif", "decor", "Border")
+        wait_until(lambda: main.frame_extents() not in (None, framed), "a frame without a title")
+        stays(lambda: main.inner_size() == (800, 500), "the player's size", 1.5)
 
 
 if __name__ == "__main__":

@@ -199,6 +199,9 @@ std::vector<Case> replyCases() {
         fails("Moved301", Reply::http(301, "moved", "text/html", {{"Location", "/zclient/moved"}}),
               301),
         fails("Found302", Reply::http(302, "", "text/html", {{"Location", "/elsewhere"}}), 302),
+        // A 3xx without a Location is no descriptor either.
+        fails("MultipleChoices300WithoutLocation", Reply::http(300, kDescriptor), 300),
+        fails("NotModified304WithoutLocation", Reply::http(304, ""), 304),
         fails("Ok200WithLocation", Reply::http(200, kDescriptor, "text/html", {{"Location", "/x"}}),
               200),
         fails("Created201WithLowerCaseLocation",

@@ -1,19 +1,19 @@
-// The descriptor request's thread and the event loop that waits for it,
-// without windows or the engine: the parts that run on two threads, on their
-// own, so that ThreadSanitizer sees only them (make sanitize). GoogleTest
-// rather than Qt Test, whose watchdog thread the sanitizer cannot follow.
+// The descriptor request's thread and the event that brings its reply to
+// the UI thread, without windows or the engine: the parts that run on two
+// threads, on their own, so that ThreadSanitizer sees only them (make
+// sanitize). GoogleTest rather than Qt Test, whose watchdog thread the
+// sanitizer cannot follow.
 
 #include <gtest/gtest.h>
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QTimer>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <ostream>
-#include <thread>
 
 #include "tests/ui/site.h"
 #include "ui/DescriptorRequest.h"
@@ -36,23 +36,12 @@ bool requestsReach(const Site& site, std::size_t count) {
     return true;
 }
 
-struct Wait {
-    int delayMs;
-    bool loopBusy;  // a timer and a posted call, or nothing else for the loop to do
-};
+// The reply, in before anyone watches it or long after, reaches the UI
+// thread as one event, and the loop is free until then.
+class ArrivesAsAnEvent : public testing::TestWithParam<int> {};
 
-void PrintTo(const Wait& wait, std::ostream* out) {
-    *out << wait.delayMs << " ms late, " << (wait.loopBusy ? "the loop busy" : "nothing else");
-}
-
-// The reply, early or late, is taken once; while it travels the event loop
-// goes on (timers, posted calls), and the worker's wake-up ends the wait,
-// also when nothing else would wake the loop.
-class TakenOnce : public testing::TestWithParam<Wait> {};
-
-TEST_P(TakenOnce, WithTheLoopRunning) {
-    const int delayMs = GetParam().delayMs;
-    const bool busy = GetParam().loopBusy;
+TEST_P(ArrivesAsAnEvent, OnceWithTheLoopFree) {
+    const int delayMs = GetParam();
     Site site;
     Reply reply = Reply::http(200, "StartURL=about:blank", "text/plain");
     reply.delay = std::chrono::milliseconds(delayMs);
@@ -60,47 +49,42 @@ TEST_P(TakenOnce, WithTheLoopRunning) {
     auto request = zclient::ui::startDescriptorRequest({"7"}, site.baseUrl());
     if (delayMs == 0) {
         ASSERT_TRUE(requestsReach(site, 1));
+        QElapsedTimer clock;
+        clock.start();
+        while (!request->reply().isFinished() && clock.elapsed() < 10'000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
     }
 
+    QFutureWatcher<zclient::core::FetchResult> watcher;
+    int arrived = 0;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, [&arrived] { ++arrived; });
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-    bool posted = false;
-    if (busy) {
-        timer.start(50);
-        QMetaObject::invokeMethod(
-            &timer, [&posted] { posted = true; }, Qt::QueuedConnection);
-    }
-    // A wait the wake-up failed to end is ended here, late, so that the
-    // test fails in seconds rather than hang.
-    QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
-    std::promise<void> taken;
-    std::thread watchdog([loop, done = taken.get_future()] {
-        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) loop->wakeUp();
-    });
+    timer.start(50);
     QElapsedTimer clock;
     clock.start();
-    const zclient::core::FetchResult first = request->take();
-    const qint64 waited = clock.elapsed();
-    taken.set_value();
-    watchdog.join();
+    watcher.setFuture(request->reply());
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished() || arrived == 0) loop.exec();
+    // Anything still on its way would come now.
+    QCoreApplication::processEvents();
 
-    ASSERT_TRUE(first.ok) << first.error;
-    EXPECT_EQ(first.body, "StartURL=about:blank");
-    if (delayMs > 0 && busy) {
-        EXPECT_TRUE(posted);
-        EXPECT_GE(ticks, delayMs / 100);
+    ASSERT_EQ(arrived, 1);
+    const zclient::core::FetchResult got = watcher.result();
+    ASSERT_TRUE(got.ok) << got.error;
+    EXPECT_EQ(got.body, "StartURL=about:blank");
+    if (delayMs > 0) {
+        EXPECT_GE(ticks, delayMs / 100) << "the loop was held while it waited";
     }
-    EXPECT_LT(waited, delayMs + 5000);
-    EXPECT_FALSE(request->take().ok);
+    EXPECT_LT(clock.elapsed(), delayMs + 5000);
     EXPECT_EQ(site.targets(), std::vector<std::string>{"/zclient/menu.php?id=7&version=2"});
 }
 
-// Not a timing test: a wait the wake-up does not end lasts until something
-// else happens to wake the loop, tens of seconds here.
-INSTANTIATE_TEST_SUITE_P(EarlyAndLate, TakenOnce,
-                         testing::Values(Wait{0, true}, Wait{300, true}, Wait{1500, true},
-                                         Wait{300, false}));
+INSTANTIATE_TEST_SUITE_P(EarlyAndLate, ArrivesAsAnEvent, testing::Values(0, 300, 1500));
 
 // Dropped before its reply: the worker ends within about a second.
 TEST(Abandoned, EndsWhileTheServerIsSilent) {
@@ -112,8 +96,11 @@ TEST(Abandoned, EndsWhileTheServerIsSilent) {
     ASSERT_TRUE(requestsReach(site, 1));
     QElapsedTimer clock;
     clock.start();
+    const QFuture<zclient::core::FetchResult> reply = request->reply();
     request.reset();
     EXPECT_LT(clock.elapsed(), 10'000);
+    ASSERT_TRUE(reply.isFinished());
+    EXPECT_FALSE(reply.result().ok);
 }
 
 }  // namespace

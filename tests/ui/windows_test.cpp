@@ -25,6 +25,7 @@
 
 #include "tests/ui/qt_test_main.h"
 #include "tests/ui/site.h"
+#include "tests/ui/started_client.h"
 #include "ui/DescriptorRequest.h"
 #include "ui/MyMenuItem.h"
 #include "ui/SimpleStatusBar.h"
@@ -36,7 +37,6 @@
 using zclient::testing::kDescriptorPath;
 using zclient::testing::Reply;
 using zclient::testing::Site;
-using zclient::ui::ClientOptions;
 using zclient::ui::DescriptorRequest;
 using zclient::ui::TForm1;
 using zclient::ui::TfrmZClient;
@@ -90,7 +90,6 @@ QStringList texts(const QList<QAction*>& entries) {
     return out;
 }
 
-// The tray icon is made as it first shows.
 bool trayShown(const QWidget& window) {
     const auto* tray = window.findChild<QSystemTrayIcon*>(QStringLiteral("JvTrayIcon1"));
     return tray && tray->isVisible();
@@ -102,15 +101,12 @@ class WindowsTest : public QObject {
     Q_OBJECT
 
 private:
-    // A main window on the site, with every message box recorded and
-    // answered with `answer` (the first button when none is given).
-    std::unique_ptr<TfrmZClient> window(
-        Site& site, std::vector<std::string> args = {},
-        std::unique_ptr<DescriptorRequest> early = nullptr,
-        std::chrono::milliseconds startPageWait = ClientOptions{}.startPageWait) {
-        auto w = std::make_unique<TfrmZClient>(
-            ClientOptions{std::move(args), site.baseUrl(), {}, std::move(early), startPageWait},
-            *profile_);
+    // A main window starting on the site, with every message box recorded
+    // and answered with `answer` (the first button when none is given).
+    std::unique_ptr<TfrmZClient> window(Site& site, std::vector<std::string> args = {},
+                                        std::unique_ptr<DescriptorRequest> early = nullptr) {
+        auto w = std::make_unique<TfrmZClient>(*profile_);
+        zclient::testing::start(*w, site, args, std::move(early));
         w->setMessageBoxHook([this](QMessageBox& box) {
             boxes_.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
             const QMessageBox::StandardButton answer =
@@ -191,13 +187,13 @@ private slots:
         QVERIFY(dos1->actionGeometry(w->findChild<QAction*>(QStringLiteral("Profl1"))).isEmpty());
     }
 
-    void theTrayIconComesAfterTheWindowOrWithAStartUpBox_data() {
+    void theTrayIconComesWithTheWindowOrWithAStartUpBox_data() {
         QTest::addColumn<QString>("descriptor");
         QTest::addColumn<bool>("box");
         QTest::newRow("start page") << QStringLiteral("StartURL={base}/start.html\n") << false;
         QTest::newRow("start-up box") << QStringLiteral("AppWidth=x\n") << true;
     }
-    void theTrayIconComesAfterTheWindowOrWithAStartUpBox() {
+    void theTrayIconComesWithTheWindowOrWithAStartUpBox() {
         QFETCH(QString, descriptor);
         QFETCH(bool, box);
         Site site;
@@ -211,44 +207,50 @@ private slots:
         });
         QVERIFY(!trayShown(*w));
 
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         QCOMPARE(shownWithTheBox, box);
-        QCOMPARE(trayShown(*w), box);  // the first page is not held up by it
-        QTRY_VERIFY_WITH_TIMEOUT(trayShown(*w), 2000);
-        if (!box) QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        QVERIFY(trayShown(*w));
+        if (!box) QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
     }
 
-    // The window appears with its start page loaded, its caption already
-    // the page's; with one that fails, as soon as it has failed.
-    void theWindowAppearsWithItsStartPage_data() {
-        QTest::addColumn<QString>("descriptor");
+    // The window appears once, at the descriptor's size, and only then is
+    // its start page asked for, loaded or failing, so that the player sees
+    // the page come in the window.
+    void theWindowAppearsOnceAtItsSizeThenLoads_data() {
+        QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("caption");
         QTest::newRow("start page") << QStringLiteral("StartURL={base}/start.html\n")
                                     << QStringLiteral("Zelvan Okey - Lobi");
-        QTest::newRow("empty descriptor: about:blank")
+        QTest::newRow("no start page: about:blank")
             << QString() << QStringLiteral("Zelvan Okey - about:blank");
         // Nothing listens on port 1: the load fails at once.
         QTest::newRow("failing start page")
             << QStringLiteral("StartURL=http://127.0.0.1:1/\n") << QString();
     }
-    void theWindowAppearsWithItsStartPage() {
-        QFETCH(QString, descriptor);
+    void theWindowAppearsOnceAtItsSizeThenLoads() {
+        QFETCH(QString, start);
         QFETCH(QString, caption);
         Site site;
         site.page("/start.html", "Lobi");
-        site.descriptor(descriptor.toStdString());
-        auto w = window(site, {}, nullptr, std::chrono::minutes(2));
-        QString captionShown;
-        const WindowsShown watch([&](QWidget& shown) {
-            if (&shown == w.get()) captionShown = w->windowTitle();
+        site.descriptor("AppWidth=700,AppHeight=500\n" + start.toStdString());
+        auto w = window(site);
+        int shown = 0;
+        QSize shownAt;
+        std::size_t askedWhenShown = 1;
+        const WindowsShown watch([&](QWidget& window) {
+            if (&window != w.get()) return;
+            ++shown;
+            shownAt = w->frameGeometry().size();
+            askedWhenShown = site.requests("/start.html");
         });
-        QElapsedTimer clock;
-        clock.start();
 
-        w->show();
-        QTRY_VERIFY_WITH_TIMEOUT(w->isVisible(), 120'000);
-        QVERIFY2(clock.elapsed() < 60'000, "the window waited out its whole wait");
-        if (!caption.isEmpty()) QCOMPARE(captionShown, caption);
+        QVERIFY(zclient::testing::started(*w));
+        QCOMPARE(shown, 1);
+        QCOMPARE(shownAt, QSize(700, 500));
+        QCOMPARE(askedWhenShown, std::size_t{0});
+        if (!caption.isEmpty()) QTRY_COMPARE(w->windowTitle(), caption);
+        QCOMPARE(shown, 1);
+        QCOMPARE(w->frameGeometry().size(), QSize(700, 500));
         QVERIFY(boxes_.empty());
     }
 
@@ -265,7 +267,7 @@ private slots:
         site.page("/start.html", "Lobi", "<script>" + script + "</script>");
         site.page("/child.html", "Cocuk");
         site.descriptor("StartURL={base}/start.html\n");
-        auto w = window(site, {}, nullptr, std::chrono::minutes(2));
+        auto w = window(site);
         std::vector<bool> mainUpUnder;
         int mainShown = 0;
         const WindowsShown watch([&](QWidget& shown) {
@@ -278,13 +280,13 @@ private slots:
                 QMetaObject::invokeMethod(box, &QDialog::accept, Qt::QueuedConnection);
         });
 
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
         // The pop-up may come a moment after the page.
         QTRY_COMPARE(mainUpUnder.size(), std::size_t{1});
         QCOMPARE(mainUpUnder, std::vector<bool>{true});
         QCOMPARE(mainShown, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(trayShown(*w), 2000);
+        QVERIFY(trayShown(*w));
     }
 
     // A close the player confirmed while a box of the start page was open
@@ -293,7 +295,7 @@ private slots:
         Site site;
         site.page("/start.html", "Lobi", "<script>alert('Merhaba')</script>");
         site.descriptor("StartURL={base}/start.html\n");
-        auto w = window(site, {}, nullptr, std::chrono::minutes(2));
+        auto w = window(site);
         const WindowsShown watch([&](QWidget& shown) {
             // The page's box; the client's question that follows is the hook's.
             auto* box = qobject_cast<QDialog*>(&shown);
@@ -308,34 +310,30 @@ private slots:
             }
         });
 
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         QTRY_VERIFY(w->isCloseConfirmed());
         QCOMPARE(boxes_.size(), std::size_t{1});
         QTRY_VERIFY(!w->findChild<QDialog*>(QStringLiteral("ScriptDialog")));
-        QTest::qWait(500);  // past the wait
+        QTest::qWait(500);  // nothing brings it back
         QVERIFY(!w->isVisible());
     }
 
-    // A start page that is slow to come holds the window back no longer than
-    // the wait: the player sees the window while the page still loads.
-    void aSlowStartPageHoldsTheWindowBackOnlyForTheWait() {
+    // A start page that is slow to come: the window is up meanwhile, and
+    // the player sees it load.
+    void aSlowStartPageLoadsInTheWindowOnTheScreen() {
         Site site;
         Reply slow = Reply::http(200, zclient::testing::page("Lobi").toStdString());
         slow.delay = std::chrono::seconds(20);
         site.serve("/start.html", slow);
         site.descriptor("StartURL={base}/start.html\n");
-        auto w = window(site, {}, nullptr, std::chrono::milliseconds(300));
+        auto w = window(site);
         QSignalSpy loaded(browser(*w), &QWebEngineView::loadFinished);
-        QElapsedTimer clock;
-        clock.start();
 
-        w->show();
-        QVERIFY(!w->isVisible());
-        QTRY_VERIFY(w->isVisible());
-        QVERIFY2(clock.elapsed() < 10'000, "the window waited for the page past its wait");
+        QVERIFY(zclient::testing::started(*w));
+        QVERIFY(w->isVisible());
+        QTRY_COMPARE(site.requests("/start.html"), std::size_t{1});
         QCOMPARE(loaded.count(), 0);
         QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey"));
-        QTRY_COMPARE(site.requests("/start.html"), std::size_t{1});
     }
 
     // Each new percentage repaints the whole window: the status bar takes
@@ -345,7 +343,7 @@ private slots:
         site.page("/start.html", "Lobi");
         site.descriptor("StartURL={base}/start.html\n");
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         auto* status = w->findChild<zclient::ui::SimpleStatusBar*>(QStringLiteral("StatusBar1"));
         QTRY_COMPARE(status->simpleText(), QStringLiteral("Yuklenen: %100"));
         QTest::qWait(300);  // nothing of the start page still on its way
@@ -371,28 +369,21 @@ private slots:
     }
 
     // A game that measures its table as its page is read draws it at the
-    // window's size, whether the page is read before the window appears or
-    // after: the engine lays a page out at the size its view had when the
-    // load began, and takes a later one only after the window has drawn.
-    void theStartPageIsReadAtTheWindowsSize_data() {
-        QTest::addColumn<int>("waitMs");
-        QTest::newRow("read as the window appears") << 0;
-        QTest::newRow("read before the window appears") << 120'000;
-    }
+    // window's size: the engine lays a page out at the size its view had
+    // when the load began, and takes a later one only after the window has drawn.
     void theStartPageIsReadAtTheWindowsSize() {
-        QFETCH(int, waitMs);
         Site site;
         site.page("/start.html", "Lobi",
                   QStringLiteral("<script>document.title = innerWidth + 'x' + innerHeight;"
                                  "</script>"));
         site.descriptor("AppWidth=700,AppHeight=500\nStartURL={base}/start.html\n");
-        auto w = window(site, {}, nullptr, std::chrono::milliseconds(waitMs));
+        auto w = window(site);
         QString readAt;
         connect(browser(*w), &QWebEngineView::titleChanged, this, [&readAt](const QString& t) {
             if (readAt.isEmpty() && t.contains('x') && !t.contains('/')) readAt = t;
         });
 
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         QTRY_VERIFY(!readAt.isEmpty());
         const QStringList read = readAt.split('x');
         // Within the frame this platform adds once the window is up.
@@ -422,7 +413,7 @@ private slots:
             "AppWidth=$320,AppHeight= 600\n"
             "StartURL={base}/start.html\n");
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
 
         QCOMPARE(texts(bar(*w)->actions()), (QStringList{"&Zelvan", "&Oyun", "&Skor"}));
         QCOMPARE(texts(menu(*w, 1)->actions()), (QStringList{"&Uc", "&Iki", "-", "&Bir"}));
@@ -484,7 +475,7 @@ private slots:
         site.page("/start.html", "Lobi");
         site.descriptor(descriptor.toStdString(), status);
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
 
         QCOMPARE(boxes_.size(), std::size_t{1});
         QCOMPARE(boxes_[0].title, title);
@@ -512,7 +503,7 @@ private slots:
             "Menu=Yard\xFDm\nMenuItem=\xC7\xFDk\xFD\xFE,Action={base}/yard\xFDm.html\n"
             "MenuItem=\xD6\x64\xFCller\nMenu=yard\xFDm\nMenuItem=\xDE\x61mpiyon\n");
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
 
         QCOMPARE(texts(bar(*w)->actions()), (QStringList{"&Zelvan", "&Yard\u0131m"}));
         QCOMPARE(texts(menu(*w, 1)->actions()), (QStringList{"\u015E&ampiyon", "\u00D6&d\u00FCller",
@@ -585,7 +576,7 @@ private slots:
             if (QWidget* box = QApplication::activeModalWidget())
                 QTest::keyClick(box, Qt::Key_Return);
         });
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
 
         QCOMPARE(boxes_.size(), std::size_t{2});
         QCOMPARE(boxes_[0].text, QStringLiteral("Update GUI error."));
@@ -600,7 +591,7 @@ private slots:
         Site site;
         site.descriptor("StartURL=javascript:alert(1)");
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         QTest::qWait(300);
         QVERIFY(boxes_.empty());
         QCOMPARE(browser(*w)->url(), QUrl());
@@ -615,7 +606,7 @@ private slots:
             "MenuItem=Bir,Action={base}/one.html,Target=BLANK,Width=500,Height=400\n"
             "MenuItem=Iki,Action={base}/two.html,Target=BLANK,Width=640,Height=300\n");
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
 
         item(menu(*w, 1), "Bir")->trigger();
         item(menu(*w, 1), "Iki")->trigger();
@@ -674,7 +665,7 @@ private slots:
                          targetKey + "\n")
                             .toStdString());
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
 
         item(menu(*w, 1), "Git")->trigger();
@@ -694,7 +685,7 @@ private slots:
             "Menu=Oyun\nMenuItem=Bir,Action={base}/one.html,Target=BLANK,Width=300,Height=200");
         site.page("/one.html", "Birinci");
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         item(menu(*w, 1), "Bir")->trigger();
         TForm1* popup = w->popups().front();
 
@@ -724,7 +715,7 @@ private slots:
         Site site;
         site.descriptor("");
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         QSignalSpy closed(w.get(), &TfrmZClient::closed);
 
         answers_ = {QMessageBox::Cancel, QMessageBox::Escape};
@@ -755,7 +746,7 @@ private slots:
 
         auto w = window(site, {"abc", "def"}, std::move(early));
         QCOMPARE(site.requests(kDescriptorPath), std::size_t{1});
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         QCOMPARE(texts(bar(*w)->actions()), (QStringList{"&Zelvan", "&Oyun"}));
         QCOMPARE(w->frameGeometry().size(), QSize(700, 500));
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
@@ -764,28 +755,20 @@ private slots:
         QVERIFY(boxes_.empty());
     }
 
-    // The reply is slow: meanwhile timers and posted work still run (the
-    // engine is driven by them), and the window stays off the screen.
-    void eventLoopRunsWhileTheReplyIsAwaited_data() {
-        QTest::addColumn<bool>("sentEarly");
-        QTest::newRow("sent early") << true;
-        QTest::newRow("sent by the show handler") << false;
-    }
-
+    // The reply is slow: meanwhile the program goes on as ever (timers,
+    // posted work, the player's input to its other windows), and the window
+    // stays off the screen until the reply is in.
     void eventLoopRunsWhileTheReplyIsAwaited() {
-        QFETCH(bool, sentEarly);
         Site site;
         site.page("/start.html", "Lobi");
         Reply slow = Reply::http(
             200, "AppWidth=600,AppHeight=400\nStartURL=" + site.url("/start.html"), "text/plain");
         slow.delay = std::chrono::milliseconds(1500);
         site.serve(kDescriptorPath, slow);
-        auto w =
-            window(site, {},
-                   sentEarly ? zclient::ui::startDescriptorRequest({}, site.baseUrl()) : nullptr);
+        QElapsedTimer awaiting;
+        awaiting.start();
+        auto w = window(site);
 
-        // Another window of the program, which the player clicks and types
-        // in meanwhile: the window system's input waits for the reply.
         QWidget other;
         other.resize(200, 100);
         other.show();
@@ -796,6 +779,7 @@ private slots:
         int ticks = 0;
         int ticksAwaitingReply = 0;
         int ticksWithWindowShown = 0;
+        int pressesAwaitingReply = 0;
         QTimer timer;
         connect(&timer, &QTimer::timeout, [&] {
             if (++ticks == 2) {
@@ -807,23 +791,25 @@ private slots:
                     window, QPointF(10, 10), window->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
                     Qt::LeftButton, QEvent::MouseButtonPress);
             }
-            if (w->isVisible()) ++ticksWithWindowShown;
-            if (site.requests("/start.html") == 0) ++ticksAwaitingReply;
+            // Shown before the server could have replied.
+            if (w->isVisible() && awaiting.elapsed() < 1400) ++ticksWithWindowShown;
+            if (site.requests("/start.html") == 0) {
+                ++ticksAwaitingReply;
+                pressesAwaitingReply = pressed.presses;
+            }
         });
         timer.start(50);
         bool posted = false;
         QMetaObject::invokeMethod(
             w.get(), [&posted] { posted = true; }, Qt::QueuedConnection);
-        w->show();
-        const int pressesDuringShow = pressed.presses;
+        QVERIFY(zclient::testing::started(*w));
         timer.stop();
 
         QVERIFY(posted);
         QVERIFY2(ticksAwaitingReply >= 5, qPrintable(QString::number(ticksAwaitingReply)));
         QCOMPARE(ticksWithWindowShown, 0);
-        QCOMPARE(pressesDuringShow, 0);
-        QTRY_COMPARE(pressed.presses, 2);  // held, not lost
-        QTRY_VERIFY(w->isVisible());
+        QCOMPARE(pressesAwaitingReply, 2);
+        QVERIFY(w->isVisible());
         QCOMPARE(w->frameGeometry().size(), QSize(600, 400));
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
         QCOMPARE(site.requests(kDescriptorPath), std::size_t{1});
@@ -850,7 +836,7 @@ private slots:
         Site site;
         site.descriptor("");
         auto w = window(site, {"abc", "def"});
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         QCOMPARE(site.targets(), std::vector<std::string>{"/zclient/menu.php?id=abc&version=2"});
     }
 };

@@ -120,8 +120,8 @@ HandOverPlace HandOverPlace::forProfile(const QString& profileFolder) {
     return {handover::placeFolder(), handOverName(currentUser(), profileFolder, session)};
 }
 
-// The first client's end of the socket, on a thread of its own: a later start
-// is answered even while the user-interface thread waits for the descriptor.
+// The first client's end of the socket: each later start is answered at once,
+// while this one starts too.
 class HandOver::Listener : public QObject {
 public:
     explicit Listener(HandOver& owner) : owner_(owner) {}
@@ -190,24 +190,12 @@ private:
             answer(id, kStarting);
             return;
         }
-        // The window comes back on its own thread, which answers once it has
-        // done so: a client whose window does not respond stays silent.
-        HandOver* owner = &owner_;
-        QMetaObject::invokeMethod(
-            owner,
-            [owner, listener = this, id, tokens = *tokens] {
-                const bool shown = owner->deliver(tokens);
-                QMetaObject::invokeMethod(
-                    listener,
-                    [listener, id, shown] {
-                        if (shown)
-                            listener->answer(id, kShown);
-                        else
-                            listener->drop(id);
-                    },
-                    Qt::QueuedConnection);
-            },
-            Qt::QueuedConnection);
+        // Answered once the window has come back.
+        if (owner_.deliver(*tokens)) {
+            answer(id, kShown);
+        } else {
+            drop(id);
+        }
     }
 
     HandOver& owner_;
@@ -227,14 +215,8 @@ HandOver::~HandOver() {
 }
 
 void HandOver::stopListening() {
-    if (!thread_) return;
-    // The listener goes on its own thread; the server removes the socket as it goes.
-    QMetaObject::invokeMethod(
-        listener_, [listener = listener_] { delete listener; }, Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
-    thread_.reset();
-    listener_ = nullptr;
+    // The server removes the socket as it goes.
+    listener_.reset();
 }
 
 HandOver::Outcome HandOver::claim(const LaunchTokens& tokens) {
@@ -270,9 +252,12 @@ HandOver::Outcome HandOver::claim(const LaunchTokens& tokens) {
         }
         if (lock->tryLock(0)) {
             lock_ = std::move(lock);
-            // Before the application exists the listener cannot run yet:
-            // the lock alone keeps later starts waiting until listen().
-            if (!QCoreApplication::instance() || listen()) return Outcome::First;
+            // Before the application exists, or away from its thread, the
+            // listener cannot run yet: the lock alone keeps later starts
+            // waiting until listen().
+            const QCoreApplication* app = QCoreApplication::instance();
+            if (!app || QThread::currentThread() != app->thread() || listen())
+                return Outcome::First;
             return Outcome::Unavailable;
         }
         if (lock->error() != QLockFile::LockFailedError) return Outcome::Unavailable;
@@ -284,26 +269,12 @@ HandOver::Outcome HandOver::claim(const LaunchTokens& tokens) {
 bool HandOver::listen() {
     if (listener_) return true;
     if (!lock_) return false;
-    auto thread = std::make_unique<QThread>();
-    thread->setObjectName(QStringLiteral("HandOver"));
-    auto* listener = new Listener(*this);
-    listener->moveToThread(thread.get());
-    thread->start();
-    bool ok = false;
-    QMetaObject::invokeMethod(
-        listener,
-        [listener, &ok, path = handover::serverAddress(place_)] { ok = listener->start(path); },
-        Qt::BlockingQueuedConnection);
-    if (!ok) {
-        QMetaObject::invokeMethod(
-            listener, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
-        thread->quit();
-        thread->wait();
+    auto listener = std::make_unique<Listener>(*this);
+    if (!listener->start(handover::serverAddress(place_))) {
         lock_.reset();
         return false;
     }
-    thread_ = std::move(thread);
-    listener_ = listener;
+    listener_ = std::move(listener);
     return true;
 }
 

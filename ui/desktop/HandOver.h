@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -12,7 +11,6 @@
 #include "ui/desktop/WindowActivation.h"
 
 class QLockFile;
-class QThread;
 
 namespace zclient::ui {
 
@@ -111,12 +109,11 @@ public:
     // this start goes on alone.
     bool listen();
 
-    // Later starts are no longer answered; the lock stays until this object
-    // goes. Before the application goes, which the listener's thread needs.
+    // Later starts are no longer answered; the lock stays until this object goes.
     void stopListening();
 
-    // Once this (first) client is up: later starts' requests run `show` on
-    // this object's thread while `context` lives. Until then they are told
+    // Once this (first) client is up: later starts' requests run `show`
+    // while `context` lives. Until then they are told
     // that this client is starting.
     void serve(QObject* context, std::function<void(const LaunchTokens&)> show);
 
@@ -130,9 +127,8 @@ private:
     HandOverPlace place_;
     std::chrono::milliseconds patience_;
     std::unique_ptr<QLockFile> lock_;
-    std::unique_ptr<QThread> thread_;
-    Listener* listener_ = nullptr;  // lives in thread_
-    std::atomic<bool> serving_{false};
+    std::unique_ptr<Listener> listener_;
+    bool serving_ = false;
     QPointer<QObject> context_;
     std::function<void(const LaunchTokens&)> show_;
 };

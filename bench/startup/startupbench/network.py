@@ -11,13 +11,13 @@ import time
 from urllib.parse import parse_qs, urlsplit
 
 from . import websocket
-from .settings import (BASE, BEHIND_LINK_PORT, CLIENT_OUTER, HOST, LINK_RTT, PORT,
-                       SESSION_NAVIGATIONS, START_TITLE, BenchError)
+from .settings import (BASE, BEHIND_LINK_PORT, CLIENT_OUTER, HOST, LINK_RTT, PAGE_BACKGROUND,
+                       PORT, SESSION_NAVIGATIONS, START_TITLE, BenchError)
 
 START_PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>{title}</title>
 <style>
- body {{ font-family: sans-serif; background: #1d5e3a; color: #f4f1e8; margin: 0; }}
+ body {{ font-family: sans-serif; background: {background}; color: #f4f1e8; margin: 0; }}
  header {{ padding: 12px 20px; background: #133f27; font-size: 20px; }}
  .rack {{ display: flex; gap: 6px; padding: 24px; flex-wrap: wrap; }}
  .tile {{ width: 38px; height: 56px; border-radius: 5px; background: #f6f0dc; color: #222;
@@ -41,6 +41,9 @@ START_PAGE = """<!DOCTYPE html>
  }});
 </script></body></html>
 """
+
+# The colour the benchmark waits for on the screen (settings.PAGE_BACKGROUND).
+BACKGROUND_CSS = "#%02x%02x%02x" % PAGE_BACKGROUND
 
 POPUP_PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Pencere {n}</title></head>
@@ -152,7 +155,8 @@ def make_handler(recorder, current_token, current_table):
             elif len(parts) == 2 and parts[0] == "start":
                 recorder.record(("start-requested", parts[1]))
                 page = (table.page() if table else
-                        START_PAGE.format(title=START_TITLE, report=f"/loaded/{parts[1]}"))
+                        START_PAGE.format(title=START_TITLE, report=f"/loaded/{parts[1]}",
+                                          background=BACKGROUND_CSS))
                 self.reply(200, page.encode("utf-8"), "text/html; charset=utf-8")
             elif len(parts) == 2 and parts[0] == "table-socket" and table:
                 ws = websocket.handshake(self)

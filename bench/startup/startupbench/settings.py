@@ -44,6 +44,15 @@ SOAK_HIDDEN = 80.0
 
 # The start page's title, which the programs' captions show.
 START_TITLE = "Baslangic"
+# The start page's own background (its body's), which nothing else on the
+# screen has: the desktop is black and every window is gone before the next
+# program starts. Once it fills a box in the middle of the screen, which
+# every program's window covers where its page shows, the player sees the
+# page. The box is read every DRAWN_POLL seconds.
+PAGE_BACKGROUND = (0x1D, 0x5E, 0x3A)
+PAGE_TOLERANCE = 2  # per channel, 0-255
+DRAWN_BOX = (SCREEN[0] // 2 - 4, SCREEN[1] // 2 - 4, 8, 8)  # x, y, width, height
+DRAWN_POLL = 0.005
 
 # Every window is 1000x700, frame included: the descriptor gives the client
 # that outer size; the bare engine's view is given its inner size, less

@@ -27,6 +27,7 @@
 #include "tests/ui/page_ready.h"
 #include "tests/ui/qt_test_main.h"
 #include "tests/ui/site.h"
+#include "tests/ui/started_client.h"
 #include "ui/MyMenuItem.h"
 #include "ui/SimpleStatusBar.h"
 #include "ui/UClientFrm.h"
@@ -36,7 +37,6 @@
 
 using zclient::testing::Reply;
 using zclient::testing::Site;
-using zclient::ui::ClientOptions;
 using zclient::ui::TForm1;
 using zclient::ui::TfrmZClient;
 
@@ -151,7 +151,8 @@ class BrowserTest : public QObject {
 
 private:
     std::unique_ptr<TfrmZClient> window(Site& site) {
-        auto w = std::make_unique<TfrmZClient>(ClientOptions{{}, site.baseUrl(), {}}, *profile_);
+        auto w = std::make_unique<TfrmZClient>(*profile_);
+        zclient::testing::start(*w, site);
         // Every box is recorded and answered: questions by externalAnswer_, the rest with OK.
         w->setMessageBoxHook([this](QMessageBox& box) {
             boxTexts_ << box.text();
@@ -167,7 +168,7 @@ private:
     std::unique_ptr<TfrmZClient> onStartPage(Site& site) {
         site.descriptor("StartURL={base}/start.html");
         auto w = window(site);
-        w->show();
+        if (!zclient::testing::started(*w)) qWarning("the start is not over");
         // The caller checks the title: a late page shows there.
         (void)QTest::qWaitFor(
             [&w] { return w->windowTitle() == QStringLiteral("Zelvan Okey - Lobi"); });
@@ -241,7 +242,7 @@ private slots:
                   "<script>onload = () => { opener.document.title = 'Cocuktan'; };</script>");
         site.descriptor("StartURL={base}/start.html");
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
 
         QTRY_VERIFY(onlyPopup(*w));
         TForm1* popup = onlyPopup(*w);
@@ -280,7 +281,7 @@ private slots:
             "Menu=Oyun\nMenuItem=Saat,Action={base}/ticker.html,Target=BLANK,Width=300,"
             "Height=200");
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         auto* bar = w->findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
         bar->actions().at(1)->menu()->actions().front()->trigger();
         TForm1* popup = onlyPopup(*w);
@@ -301,7 +302,7 @@ private slots:
         site.page("/game.html", "Oyun");
         site.descriptor("StartURL={base}/game.html");
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Oyun"));
         QWebEnginePage* page = mainPage(*w);
 
@@ -534,7 +535,7 @@ private slots:
         Site site;
         site.descriptor("");
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         QWebEnginePage* page = mainPage(*w);
         QSignalSpy finished(page, &QWebEnginePage::loadFinished);
         page->load(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.serverPort())));
@@ -599,6 +600,20 @@ private slots:
         QCOMPARE(boxTexts_.size(), 2);
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+    }
+
+    // A document a page made itself (a score sheet, a printout) opens in the
+    // client as in a browser.
+    void aPageOpensADocumentItMade() {
+        Site site;
+        site.page("/start.html", "Lobi");
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        mainPage(*w)->runJavaScript(
+            QStringLiteral("location = URL.createObjectURL(new Blob(['<title>Skor</title>'],"
+                           " {type: 'text/html'}))"));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Skor"));
+        QCOMPARE(mainPage(*w)->url().scheme(), QStringLiteral("blob"));
     }
 
     void aScriptAfterAClickAsksOnceAndNoIsTheDefault() {
@@ -821,7 +836,7 @@ private slots:
             watchdog.start(5000);
         });
         closer.start(50);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         QTRY_VERIFY(owner);
         QTRY_VERIFY(!scriptDialog());
         QVERIFY2(!leftOpen, "the box outlived its closed window");
@@ -870,7 +885,7 @@ private slots:
         site.page("/child.html", "Cocuk", child);
         site.descriptor("StartURL={base}/start.html");
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         QTRY_COMPARE(w->windowTitle(), "Zelvan Okey - " + title);
         QTRY_COMPARE(w->popups().size(), std::size_t{2});
         QTest::qWait(1500);
@@ -889,7 +904,7 @@ private slots:
         site.page("/grand.html", "Torun");
         site.descriptor("StartURL={base}/start.html");
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         QTRY_COMPARE(w->popups().size(), std::size_t{2});
         for (TForm1* popup : w->popups())
             QTRY_COMPARE(popup->windowTitle(), QStringLiteral("Zelvan Okey - bos"));
@@ -909,7 +924,7 @@ private slots:
         site.page("/child.html", "Cocuk");
         site.descriptor("StartURL={base}/start.html");
         auto w = window(site);
-        w->show();
+        QVERIFY(zclient::testing::started(*w));
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - hazir"));
         QTRY_COMPARE(w->popups().size(), std::size_t{2});
         QVERIFY(zclient::testing::pageIsUp(*browserOf(*w)));

@@ -14,6 +14,7 @@
 #include "tests/ui/page_ready.h"
 #include "tests/ui/qt_test_main.h"
 #include "tests/ui/site.h"
+#include "tests/ui/started_client.h"
 #include "ui/MyMenuItem.h"
 #include "ui/UClientFrm.h"
 #include "ui/UMain.h"
@@ -21,7 +22,6 @@
 
 using zclient::testing::Site;
 using zclient::ui::BrowserView;
-using zclient::ui::ClientOptions;
 using zclient::ui::TForm1;
 using zclient::ui::TfrmZClient;
 
@@ -49,8 +49,9 @@ private:
     std::unique_ptr<TfrmZClient> onStartPage(Site& site, const QString& title,
                                              const std::string& descriptor = {}) {
         site.descriptor("StartURL={base}/start.html\n" + descriptor);
-        auto w = std::make_unique<TfrmZClient>(ClientOptions{{}, site.baseUrl(), {}}, *profile_);
-        w->show();
+        auto w = std::make_unique<TfrmZClient>(*profile_);
+        zclient::testing::start(*w, site);
+        if (!zclient::testing::started(*w)) qWarning("the start is not over");
         // An empty title: the caller waits for what its page shows.
         if (!title.isEmpty() &&
             !QTest::qWaitFor([&] { return w->windowTitle() == "Zelvan Okey - " + title; }))

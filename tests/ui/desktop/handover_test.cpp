@@ -209,6 +209,7 @@ TEST(ShowRequest, Parsed) {
         {"unknown key", "show colour=red\n", LaunchTokens{}},
         {"bad token left out", "show startup-id=a\"b\n", LaunchTokens{}},
         {"no end of line", "show", std::nullopt},
+        {"whole line but its end", "show startup-id=a_TIME5", std::nullopt},
         {"other verb", "quit\n", std::nullopt},
         {"no key", "show =x\n", std::nullopt},
         {"not a pair", "show x\n", std::nullopt},
@@ -287,9 +288,25 @@ TEST_F(HandOverBetweenStarts, TwoStartsAtOnceMakeOneFirst) {
         const HandOverPlace where = place();
         HandOver a(where);
         HandOver b(where);
-        auto first = std::async(std::launch::async, [&] { return a.claim({}); });
-        auto second = std::async(std::launch::async, [&] { return b.claim({}); });
-        const std::vector<Outcome> outcomes{first.get(), second.get()};
+        std::future<Outcome> claims[] = {
+            std::async(std::launch::async, [&] { return a.claim({}); }),
+            std::async(std::launch::async, [&] { return b.claim({}); })};
+        HandOver* starts[] = {&a, &b};
+        // As in the program, the one that is first listens once it knows,
+        // on the application's thread, while the other still waits.
+        std::vector<Outcome> outcomes;
+        std::vector<bool> done(2, false);
+        while (outcomes.size() < 2) {
+            for (std::size_t i = 0; i < 2; ++i) {
+                if (done[i] || claims[i].wait_for(0s) != std::future_status::ready) continue;
+                done[i] = true;
+                outcomes.push_back(claims[i].get());
+                if (outcomes.back() == Outcome::First) {
+                    EXPECT_TRUE(starts[i]->listen());
+                }
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
         EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), Outcome::First), 1);
         EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), Outcome::FirstStarting), 1);
     }
@@ -314,6 +331,41 @@ TEST_F(HandOverBetweenStarts, JunkOnTheSocketReachesNoWindow) {
     }
     EXPECT_TRUE(shows.asked.empty());
     EXPECT_EQ(claimWhileServing(where), Outcome::Shown);  // and it still answers
+}
+
+// A peer that never makes a whole request is let go by the running client,
+// so that no process can hold its end open: one that says nothing, once the
+// time for a request is up, and one that sends more than a request, at once.
+TEST_F(HandOverBetweenStarts, PeerWithoutARequestIsLetGo) {
+    struct Case {
+        const char* name;
+        QByteArray sent;
+        int withinMs;
+    };
+    const Case cases[] = {
+        {"silent", QByteArray(), 7'000},
+        {"more than a request", QByteArray(4096, 'x'), 2'000},
+    };
+    const HandOverPlace where = place();
+    HandOver first(where);
+    ASSERT_EQ(first.claim({}), Outcome::First);
+    Shows shows;
+    shows.serve(first);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLocalSocket socket;
+        socket.connectToServer(zclient::ui::handover::serverAddress(where));
+        ASSERT_TRUE(socket.waitForConnected(10'000));
+        QElapsedTimer clock;
+        clock.start();
+        socket.write(c.sent);
+        // Only the running client's end closes the connection here.
+        EXPECT_TRUE(
+            waitUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; }, c.withinMs))
+            << "still connected after " << clock.elapsed() << " ms";
+        EXPECT_EQ(socket.readAll(), QByteArray());
+    }
+    EXPECT_TRUE(shows.asked.empty());
 }
 
 }  // namespace

@@ -24,7 +24,6 @@ class StartupHost {
 public:
     virtual ~StartupHost() = default;
 
-    virtual FetchResult fetchDescriptor(const std::string& address) = 0;
     // Applies the descriptor and reports its own failure.
     virtual void updateGui(std::string_view descriptor) = 0;
     virtual void setStartUrl(const std::string& url) = 0;
@@ -34,8 +33,9 @@ public:
     virtual void showConnectionError() = 0;
 };
 
-// The show handler's sequence: fetch the descriptor, apply it, open the start
-// page; any failure of those shows the connection error and ends it.
-void runStartup(StartupHost& host, const std::vector<std::string>& args, std::string_view baseUrl);
+// The start-up sequence once the descriptor request has its reply: apply
+// the descriptor and open the start page; a failed request, or a failure of
+// those, shows the connection error and ends it.
+void runStartup(StartupHost& host, const FetchResult& reply);
 
 }  // namespace zclient::core

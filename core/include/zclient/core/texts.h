@@ -34,8 +34,8 @@ inline constexpr std::string_view kCloseCaption = "Kapat";
 // "Zelvan Okey - " followed by the page title.
 std::string titleCaption(std::string_view title);
 
-// "Yuklenen: %" followed by progress * 100 / progressMax in wrapping signed
-// 32-bit arithmetic, truncated toward zero; nullopt when progressMax is 0.
+// "Yuklenen: %" followed by progress * 100 / progressMax, truncated toward
+// zero; nullopt when progressMax is 0. The engine gives 0 to 100 of 100.
 std::optional<std::string> progressText(std::int32_t progress, std::int32_t progressMax);
 
 }  // namespace zclient::core

@@ -1,0 +1,89 @@
+#include "ui/DesktopIntegration.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QWindow>
+#include <utility>
+
+#include "ui/AccessKeys.h"
+#include "ui/AppIcon.h"
+#include "ui/MyMenuItem.h"
+#include "ui/UClientFrm.h"
+#include "zclient/core/access_keys.h"
+#include "zclient/core/texts.h"
+
+namespace zclient::ui {
+
+DesktopIntegration::DesktopIntegration(QMainWindow& window)
+    : QObject(&window),
+      PopupMenu1(new QMenu(&window)),
+      Goster1(addBuiltInEntry(*PopupMenu1, "Goster1", core::kShowCaption)),
+      N2(addBuiltInEntry(*PopupMenu1, "N2", core::kSeparatorCaption)),
+      Kapat1(addBuiltInEntry(*PopupMenu1, "Kapat1", core::kCloseCaption)),
+      JvTrayIcon1(new QSystemTrayIcon(appIcon(), this)),
+      window_(window) {
+    setObjectName(QStringLiteral("DesktopIntegration"));
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->setSeparatorsCollapsible(true);
+    refreshAccessKeys(*PopupMenu1);
+    JvTrayIcon1->setObjectName(QStringLiteral("JvTrayIcon1"));
+    JvTrayIcon1->setContextMenu(PopupMenu1);
+}
+
+void DesktopIntegration::showIcon() {
+    JvTrayIcon1->show();
+}
+
+void DesktopIntegration::hide(const std::vector<TForm1*>& popups) {
+    // Without a tray nothing could bring the window back: it goes to the taskbar instead.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        window_.showMinimized();
+        return;
+    }
+    if (hiddenToTray_) return;
+    hiddenToTray_ = true;
+    placeLeft_ = window_.geometry().topLeft();
+    for (TForm1* popup : popups) {
+        if (popup->isVisible()) {
+            hiddenWithMain_.emplace_back(popup);
+            popup->hide();
+        }
+    }
+    window_.hide();
+}
+
+void DesktopIntegration::restore() {
+    const bool wasHidden = std::exchange(hiddenToTray_, false);
+    if (wasHidden) {
+        // Where the player left it: shown again without a place of its own,
+        // the window manager would place it anew.
+        QWindow* handle = window_.windowHandle();
+        if (handle && !(window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            handle->setPosition(placeLeft_);
+        window_.show();
+        // A pop-up closed while hidden (its page closed it) stays closed.
+        for (const auto& popup : hiddenWithMain_) {
+            if (popup && !popup->isClosed()) popup->show();
+        }
+        hiddenWithMain_.clear();
+    }
+    if (!wasHidden && !window_.isMinimized()) return;  // already on the screen: nothing to do
+    window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
+    window_.raise();
+    window_.activateWindow();
+}
+
+void DesktopIntegration::iconActivated(QSystemTrayIcon::ActivationReason reason) {
+    // A double click is two presses, each already reported on its own.
+    if (reason == QSystemTrayIcon::DoubleClick) return;
+    // After a right click the tray menu is open, and the window coming back
+    // would close it: the restore follows once the player is done with it.
+    if (PopupMenu1->isVisible()) {
+        connect(PopupMenu1, &QMenu::aboutToHide, this, &DesktopIntegration::restore,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
+    restore();
+}
+
+}  // namespace zclient::ui

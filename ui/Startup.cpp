@@ -1,0 +1,56 @@
+#include "ui/Startup.h"
+
+#include "ui/UMain.h"
+
+namespace zclient::ui {
+
+Startup::Startup(TfrmZClient& window, std::unique_ptr<DescriptorRequest> request, QObject* parent)
+    : QObject(parent), window_(window), request_(std::move(request)) {
+    connect(&reply_, &QFutureWatcherBase::finished, this, &Startup::replyArrived);
+    // In already or not, the reply comes as an event once the loop runs.
+    reply_.setFuture(request_->reply());
+}
+
+Startup::~Startup() = default;
+
+void Startup::replyArrived() {
+    // The request's thread has ended: nothing of it is left to wait for.
+    const core::FetchResult reply = reply_.result();
+    request_.reset();
+    core::runStartup(*this, reply);
+    // A close the player confirmed during a start-up box stands: the window never appears.
+    if (window_.isCloseConfirmed()) return;
+    window_.FormShow();
+    done_ = true;
+    emit done();
+}
+
+void Startup::updateGui(std::string_view descriptor) {
+    window_.UpdateGUI(descriptor);
+}
+
+void Startup::setStartUrl(const std::string& url) {
+    window_.setStartUrl(url);
+}
+
+std::string Startup::startUrl() const {
+    return window_.startUrl();
+}
+
+void Startup::openInMainBrowser(const std::string& url) {
+    // Closed by the player during a start-up box: nothing more to open.
+    if (window_.isCloseConfirmed()) return;
+    // The load begins just before the window's first show, in the same turn
+    // of the loop: the engine's own widget, which the load makes, is then in
+    // the window from its start (added later, newer engines have the window
+    // system's window made anew), and has the window's size before the page
+    // is read.
+    window_.openInMainBrowser(url);
+    window_.FormShow();
+}
+
+void Startup::showConnectionError() {
+    window_.showConnectionError();
+}
+
+}  // namespace zclient::ui

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ui/DescriptorRequest.h"
+#include "zclient/core/http_fetch.h"
+#include "zclient/core/startup.h"
+
+namespace zclient::ui {
+
+class TfrmZClient;
+
+// The client's start, as the player sees it: the descriptor request's reply
+// arrives as an event; any box of the start-up comes first, standing alone;
+// then the window takes the descriptor's size, appears once, and loads its
+// start page. Nothing of it runs again when the window comes back from the
+// tray.
+class Startup : public QObject, private core::StartupHost {
+    Q_OBJECT
+public:
+    Startup(TfrmZClient& window, std::unique_ptr<DescriptorRequest> request,
+            QObject* parent = nullptr);
+    ~Startup() override;
+
+    bool isDone() const { return done_; }
+
+signals:
+    // The window is the player's: later starts may bring it back.
+    void done();
+
+private:
+    void replyArrived();
+
+    void updateGui(std::string_view descriptor) override;
+    void setStartUrl(const std::string& url) override;
+    std::string startUrl() const override;
+    void openInMainBrowser(const std::string& url) override;
+    void showConnectionError() override;
+
+    TfrmZClient& window_;
+    std::unique_ptr<DescriptorRequest> request_;
+    QFutureWatcher<core::FetchResult> reply_;
+    bool done_ = false;
+};
+
+}  // namespace zclient::ui
