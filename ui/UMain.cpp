@@ -23,6 +23,7 @@
 #include "ui/browser/FullScreen.h"
 #include "ui/common/WindowLook.h"
 #include "ui/common/qt_text.h"
+#include "ui/desktop/FreedMemory.h"
 #include "ui/desktop/WindowActivation.h"
 #include "zclient/core/access_keys.h"
 #include "zclient/core/descriptor.h"
@@ -35,6 +36,11 @@ namespace {
 
 // Longer addresses are cut in the question: the box must fit the screen.
 constexpr qsizetype kMaxShownAddress = 300;
+
+// Once the start page is in, the heap the start freed goes back to the
+// system, a moment later, once the page's own start is over too: some 9 MiB
+// of the client's memory as the evening begins.
+constexpr int kStartMemoryMs = 1000;
 
 // The loading percentage reaches the status bar at most this often. Each new
 // text repaints the whole window, pages and all; painted the moment a page
@@ -91,6 +97,10 @@ TfrmZClient::TfrmZClient(QWebEngineProfile& profile, QWidget* parent)
     });
     connect(progressShown_, &QTimer::timeout, this,
             [this] { WebBrowser1ProgressChange(pendingProgress_, 100); });
+    connect(
+        page_, &QWebEnginePage::loadFinished, this,
+        [this] { QTimer::singleShot(kStartMemoryMs, this, [] { handBackFreedMemory(); }); },
+        Qt::SingleShotConnection);
     connect(&profile_, &QWebEngineProfile::downloadRequested, this,
             &TfrmZClient::showRefusedDownload);
 }
