@@ -1,7 +1,10 @@
 #include "ui/DesktopIntegration.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPixmap>
+#include <QWebEngineNotification>
 #include <QWindow>
 #include <utility>
 
@@ -9,6 +12,7 @@
 #include "ui/AppIcon.h"
 #include "ui/MyMenuItem.h"
 #include "ui/UClientFrm.h"
+#include "ui/common/qt_text.h"
 #include "zclient/core/access_keys.h"
 #include "zclient/core/texts.h"
 
@@ -28,7 +32,11 @@ DesktopIntegration::DesktopIntegration(QMainWindow& window)
     refreshAccessKeys(*PopupMenu1);
     JvTrayIcon1->setObjectName(QStringLiteral("JvTrayIcon1"));
     JvTrayIcon1->setContextMenu(PopupMenu1);
+    connect(JvTrayIcon1, &QSystemTrayIcon::messageClicked, this,
+            &DesktopIntegration::messageClicked);
 }
+
+DesktopIntegration::~DesktopIntegration() = default;
 
 void DesktopIntegration::showIcon() {
     JvTrayIcon1->show();
@@ -50,6 +58,13 @@ void DesktopIntegration::hide(const std::vector<TForm1*>& popups) {
         }
     }
     window_.hide();
+    // The first time in a start, the player learns where the client went:
+    // a new tray icon may sit where nobody looks.
+    if (!std::exchange(toldWhereItWent_, true)) {
+        notification_.reset();
+        JvTrayIcon1->showMessage(fromCoreText(core::kAppTitle),
+                                 fromCoreText(core::kStillRunningText));
+    }
 }
 
 void DesktopIntegration::restore() {
@@ -84,6 +99,28 @@ void DesktopIntegration::iconActivated(QSystemTrayIcon::ActivationReason reason)
         return;
     }
     restore();
+}
+
+void DesktopIntegration::showNotification(std::unique_ptr<QWebEngineNotification> notification) {
+    QWebEngineNotification* shown = notification.get();
+    // A page that closes it takes it back: its message goes if it is still the latest.
+    connect(shown, &QWebEngineNotification::closed, this, [this, shown] {
+        if (notification_.get() != shown) return;
+        notification_.reset();
+        JvTrayIcon1->showMessage(QString(), QString());
+    });
+    const QImage image = shown->icon();
+    const QIcon icon = image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+    JvTrayIcon1->show();
+    JvTrayIcon1->showMessage(shown->title(), shown->message(), icon);
+    shown->show();
+    notification_ = std::move(notification);
+    if (window_.isVisible() && !window_.isActiveWindow()) QApplication::alert(&window_);
+}
+
+void DesktopIntegration::messageClicked() {
+    restore();
+    if (notification_) notification_->click();
 }
 
 }  // namespace zclient::ui

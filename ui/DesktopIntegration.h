@@ -4,11 +4,13 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <memory>
 #include <vector>
 
 class QAction;
 class QMainWindow;
 class QMenu;
+class QWebEngineNotification;
 
 namespace zclient::ui {
 
@@ -22,6 +24,7 @@ class DesktopIntegration : public QObject {
     Q_OBJECT
 public:
     explicit DesktopIntegration(QMainWindow& window);
+    ~DesktopIntegration() override;
 
     // The icon in the tray, with the program's icon and its menu.
     void showIcon();
@@ -32,6 +35,10 @@ public:
     void restore();
     // A click on the icon brings the window back.
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    // A page's notification, as the tray's own message; a click on it brings
+    // the window back and tells the page. A window on the screen but not in
+    // front asks for the player's attention too.
+    void showNotification(std::unique_ptr<QWebEngineNotification> notification);
     bool isHiddenToTray() const { return hiddenToTray_; }
 
     QMenu* const PopupMenu1;
@@ -41,10 +48,15 @@ public:
     QSystemTrayIcon* const JvTrayIcon1;
 
 private:
+    void messageClicked();
+
     QMainWindow& window_;
     bool hiddenToTray_ = false;
     QPoint placeLeft_;  // the window itself, frame excluded
     std::vector<QPointer<TForm1>> hiddenWithMain_;
+    bool toldWhereItWent_ = false;
+    // The page's notification the tray shows now, if its message is the latest.
+    std::unique_ptr<QWebEngineNotification> notification_;
 };
 
 }  // namespace zclient::ui

@@ -16,6 +16,7 @@ Startup::~Startup() = default;
 void Startup::replyArrived() {
     // The request's thread has ended: nothing of it is left to wait for.
     const core::FetchResult reply = reply_.result();
+    window_.setDescriptorAddress(request_->address());
     request_.reset();
     core::runStartup(*this, reply);
     // A close the player confirmed during a start-up box stands: the window never appears.

@@ -15,10 +15,10 @@
 
 namespace zclient::ui {
 
-TForm1::TForm1(QWebEngineProfile& profile, QWidget* owner)
+TForm1::TForm1(QWebEngineProfile& profile, QWidget* owner, NotificationSites mayNotify)
     : QWidget(owner, Qt::Window),
       WebBrowser1(new BrowserView(this)),
-      page_(new BrowserPage(profile, WebBrowser1)),
+      page_(new BrowserPage(profile, WebBrowser1, std::move(mayNotify))),
       sizer_(*this, FrameSizer::Missing::KeepOwn, FrameSizer::Place::ItSelf) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(fromCoreText(core::kAppTitle));

@@ -19,7 +19,7 @@ class BrowserView;
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    TForm1(QWebEngineProfile& profile, QWidget* owner);
+    TForm1(QWebEngineProfile& profile, QWidget* owner, NotificationSites mayNotify = {});
 
     void setOuterWidth(int width) { sizer_.setOuterWidth(width); }
     void setOuterHeight(int height) { sizer_.setOuterHeight(height); }

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineNotification>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -26,6 +27,7 @@
 #include "ui/desktop/FreedMemory.h"
 #include "ui/desktop/WindowActivation.h"
 #include "zclient/core/access_keys.h"
+#include "zclient/core/address.h"
 #include "zclient/core/descriptor.h"
 #include "zclient/core/downloads.h"
 #include "zclient/core/item_command.h"
@@ -53,7 +55,8 @@ TfrmZClient::TfrmZClient(QWebEngineProfile& profile, QWidget* parent)
     : QMainWindow(parent),
       profile_(configuredProfile(profile)),
       WebBrowser1(new BrowserView(this)),
-      page_(new BrowserPage(profile_, WebBrowser1)),
+      page_(new BrowserPage(profile_, WebBrowser1,
+                            [this](const QUrl& origin) { return isGameSite(origin); })),
       StatusBar1(new SimpleStatusBar(this)),
       MainMenu1(new QMenuBar(this)),
       Dos1(new QMenu(MainMenu1)),
@@ -103,9 +106,22 @@ TfrmZClient::TfrmZClient(QWebEngineProfile& profile, QWidget* parent)
         Qt::SingleShotConnection);
     connect(&profile_, &QWebEngineProfile::downloadRequested, this,
             &TfrmZClient::showRefusedDownload);
+    // The game's notifications come at the client's own tray icon.
+    profile_.setNotificationPresenter([this](std::unique_ptr<QWebEngineNotification> notification) {
+        tray_->showNotification(std::move(notification));
+    });
 }
 
-TfrmZClient::~TfrmZClient() = default;
+TfrmZClient::~TfrmZClient() {
+    // The profile outlives the window.
+    closeNotificationsUnseen(profile_);
+}
+
+bool TfrmZClient::isGameSite(const QUrl& origin) const {
+    const std::string site = toCoreText(origin.toString(QUrl::FullyEncoded));
+    return core::isSameSite(site, descriptorAddress_) ||
+           core::isSameSite(site, toCoreText(addressToUrl(FStartURL).toString(QUrl::FullyEncoded)));
+}
 
 void TfrmZClient::buildMenus() {
     Dos1->setObjectName(QStringLiteral("Dos1"));
@@ -191,7 +207,8 @@ void TfrmZClient::MyMenuItemClick(TMyMenuItem* sender) {
 }
 
 TForm1* TfrmZClient::newPopup() {
-    auto* popup = new TForm1(profile_, this);
+    auto* popup =
+        new TForm1(profile_, this, [this](const QUrl& origin) { return isGameSite(origin); });
     popups_.emplace_back(popup);
     popup->printWith(printDialogHook_);
     // Windows that the pop-up's page opens are the main window's too.

@@ -62,6 +62,10 @@ public:
     void setOuterWidth(int width) { sizer_.setOuterWidth(width); }
     void setOuterHeight(int height) { sizer_.setOuterHeight(height); }
     void setStartUrl(const std::string& url) { FStartURL = url; }
+    // The descriptor's address: with the start page, the game's own site.
+    void setDescriptorAddress(const std::string& address) { descriptorAddress_ = address; }
+    // A page of the game's own site: its notifications come to the tray.
+    bool isGameSite(const QUrl& origin) const;
     std::string startUrl() const { return FStartURL; }
     void openInMainBrowser(const std::string& url);
     void showConnectionError();
@@ -98,6 +102,7 @@ private:
 
     QWebEngineProfile& profile_;
     std::string FStartURL;
+    std::string descriptorAddress_;
 
     BrowserView* WebBrowser1;
     BrowserPage* page_;

@@ -117,5 +117,45 @@ TEST(IsOpenableAddress, HttpHttpsAndTheBlankPage) {
     }
 }
 
+// The game's own site may show notifications: the same scheme, host and port
+// as the descriptor server or the start page, and nothing else.
+TEST(IsSameSite, SchemeHostAndPortAsABrowserComparesThem) {
+    const std::string game = "http://www.zelvan.com/zclient/menu.php?id=-1&version=2";
+    const std::pair<std::string, bool> cases[] = {
+        {"http://www.zelvan.com", true},
+        {"http://www.zelvan.com/", true},
+        {"HTTP://WWW.Zelvan.COM/salon.html", true},
+        {"http://www.zelvan.com:80/x", true},
+        {"http://user:pw@www.zelvan.com/x", true},
+        {"http://www.zelvan.com?x", true},
+        {"http://www.zelvan.com#x", true},
+        {"https://www.zelvan.com", false},
+        {"http://www.zelvan.com:8080", false},
+        {"http://zelvan.com", false},
+        {"http://www.zelvan.com.evil.example", false},
+        {"http://evil.example/www.zelvan.com", false},
+        {"http://evil.example\\@www.zelvan.com", false},
+        {"http://www.zelvan.com:", true},
+        {"http://www.zelvan.com:0", false},
+        {"http://www.zelvan.com:99999", false},
+        {"http://www.zelvan.com:8x", false},
+        {"http://", false},
+        {"file://www.zelvan.com/", false},
+        {"blob:http://www.zelvan.com/1", false},
+        {"", false},
+    };
+    for (const auto& [origin, same] : cases) {
+        SCOPED_TRACE("origin '" + origin + "'");
+        EXPECT_EQ(isSameSite(origin, game), same);
+        EXPECT_EQ(isSameSite(game, origin), same);
+    }
+    EXPECT_TRUE(isSameSite("https://a.example", "https://a.example:443/"));
+    EXPECT_TRUE(isSameSite("http://[::1]:8765/x", "http://[::1]:8765"));
+    EXPECT_FALSE(isSameSite("http://[::1]:8765", "http://[::1]"));
+    EXPECT_FALSE(isSameSite("http://[::1", "http://[::1"));
+    // No one's site is anyone's, not even its own.
+    EXPECT_FALSE(isSameSite("about:blank", "about:blank"));
+}
+
 }  // namespace
 }  // namespace zclient::core

@@ -436,7 +436,9 @@ class Client:
                 window.activate()
         self.log("menu Alt+%s opened: %r" % (menu_key, menu))
         self.display.key(item_key)
-        wait_until(lambda: not [m for m in self.open_menus() if m not in before],
+        # The entry may bring a window of its own over the desktop (the
+        # tray's message after "Gizle!"): it is the menus that must go.
+        wait_until(lambda: not [m for m in self.open_menus() if m in menu],
                    "the menu to close after choosing %r" % item_key)
 
 

@@ -38,7 +38,7 @@ QString errorPage(const QUrl& address) {
 
 }  // namespace
 
-BrowserPage::BrowserPage(QWebEngineProfile& profile, QObject* parent)
+BrowserPage::BrowserPage(QWebEngineProfile& profile, QObject* parent, NotificationSites mayNotify)
     : QWebEnginePage(&profile, parent),
       gestureWindow_(0),
       dialogs_(new ScriptDialogs(*this)),
@@ -46,7 +46,7 @@ BrowserPage::BrowserPage(QWebEngineProfile& profile, QObject* parent)
     windowGate_->add(*this);
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             &BrowserPage::onRenderProcessTerminated);
-    declinePermissionRequests(*this);
+    answerPermissionRequests(*this, std::move(mayNotify));
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
             [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
@@ -131,16 +131,16 @@ QWebEngineProfile& configuredProfile(QWebEngineProfile& profile) {
     // PDFs (rules, prize lists) show in the engine's own viewer.
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
-    // Pages are refused notifications (declinePermissionRequests), so none
-    // reaches here; the engine's own presenter, which a view sets on a profile
-    // without one, would show them at a tray icon of its own, a second one
-    // beside the client's.
-    profile.setNotificationPresenter(
-        [](std::unique_ptr<QWebEngineNotification> notification) { notification->close(); });
+    closeNotificationsUnseen(profile);
     // Nothing is saved behind the player's back.
     QObject::connect(&profile, &QWebEngineProfile::downloadRequested, &profile,
                      [](QWebEngineDownloadRequest* download) { download->cancel(); });
     return profile;
+}
+
+void closeNotificationsUnseen(QWebEngineProfile& profile) {
+    profile.setNotificationPresenter(
+        [](std::unique_ptr<QWebEngineNotification> notification) { notification->close(); });
 }
 
 }  // namespace zclient::ui

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "ui/browser/PagePermissions.h"
+
 class QWebEngineProfile;
 
 namespace zclient::ui {
@@ -22,7 +24,8 @@ class BrowserPage : public QWebEnginePage {
 public:
     using WindowFactory = std::function<QWebEnginePage*(WebWindowType type)>;
 
-    BrowserPage(QWebEngineProfile& profile, QObject* parent);
+    // Pages of the sites `mayNotify` names may show notifications.
+    BrowserPage(QWebEngineProfile& profile, QObject* parent, NotificationSites mayNotify = {});
 
     // Where windows that this page opens come from.
     void setWindowFactory(WindowFactory factory) { windowFactory_ = std::move(factory); }
@@ -60,5 +63,9 @@ private:
 // Gives the shared profile its settings for the game's pages; pages made
 // before would keep the engine's defaults.
 QWebEngineProfile& configuredProfile(QWebEngineProfile& profile);
+// Notifications that reach the profile are closed unseen. The engine's own
+// presenter, which a view sets on a profile without one, would show them at
+// a tray icon of its own, a second one beside the client's.
+void closeNotificationsUnseen(QWebEngineProfile& profile);
 
 }  // namespace zclient::ui

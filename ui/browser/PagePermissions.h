@@ -1,13 +1,20 @@
 #pragma once
 
+#include <functional>
+
+class QUrl;
 class QWebEnginePage;
 
 namespace zclient::ui {
 
-// Declines whatever the page asks the player's leave for (camera, location,
-// notifications and the rest), without a prompt: the game needs none of it.
-// Qt 6.8 replaced the way such requests reach a page, so the file that says
-// how is picked by Qt's version.
-void declinePermissionRequests(QWebEnginePage& page);
+// Whether a page of this origin may show notifications without asking.
+using NotificationSites = std::function<bool(const QUrl& origin)>;
+
+// Answers what the page asks the player's leave for, without a prompt:
+// notifications from the sites `mayNotify` names are let through, and
+// everything else (camera, location, other sites' notifications) is declined:
+// the game needs none of it. Qt 6.8 replaced the way such requests reach a
+// page, so the file that says how is picked by Qt's version.
+void answerPermissionRequests(QWebEnginePage& page, NotificationSites mayNotify);
 
 }  // namespace zclient::ui

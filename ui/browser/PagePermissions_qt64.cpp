@@ -5,11 +5,16 @@
 
 namespace zclient::ui {
 
-void declinePermissionRequests(QWebEnginePage& page) {
+void answerPermissionRequests(QWebEnginePage& page, NotificationSites mayNotify) {
     QObject::connect(&page, &QWebEnginePage::featurePermissionRequested, &page,
-                     [&page](const QUrl& origin, QWebEnginePage::Feature feature) {
+                     [&page, mayNotify = std::move(mayNotify)](const QUrl& origin,
+                                                               QWebEnginePage::Feature feature) {
+                         const bool granted = feature == QWebEnginePage::Notifications &&
+                                              mayNotify && mayNotify(origin);
                          page.setFeaturePermission(origin, feature,
-                                                   QWebEnginePage::PermissionDeniedByUser);
+                                                   granted
+                                                       ? QWebEnginePage::PermissionGrantedByUser
+                                                       : QWebEnginePage::PermissionDeniedByUser);
                      });
 }
 

@@ -375,9 +375,6 @@ private slots:
     void permissionRequestsAreDenied_data() {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("title");
-        QTest::newRow("notifications")
-            << "Notification.requestPermission().then(p => document.title = 'n:' + p)"
-            << "n:denied";
         QTest::newRow("location") << "navigator.geolocation.getCurrentPosition("
                                      "() => document.title = 'g:ok', e => document.title = 'g:' + "
                                      "e.code)"
@@ -393,6 +390,32 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
         mainPage(*w)->runJavaScript(script);
         QTRY_COMPARE(w->windowTitle(), "Zelvan Okey - " + title);
+    }
+
+    // The game's own site shows notifications without asking, and they reach
+    // the client (the page hears that its notification was shown); a page of
+    // any other site is refused them.
+    void notificationsComeOnlyFromTheGamesOwnSite() {
+        Site site;
+        Site other;
+        site.page("/start.html", "Lobi");
+        other.page("/other.html", "Baska");
+        auto w = onStartPage(site);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        mainPage(*w)->runJavaScript(
+            QStringLiteral("Notification.requestPermission().then(p => {"
+                           "  document.title = 'n:' + p;"
+                           "  if (p != 'granted') return;"
+                           "  const n = new Notification('Masa 3', {body: 'Yer var'});"
+                           "  n.onshow = () => document.title = 'gosterildi';"
+                           "})"));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - gosterildi"));
+
+        mainPage(*w)->load(QUrl(QString::fromStdString(other.url("/other.html"))));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Baska"));
+        mainPage(*w)->runJavaScript(QStringLiteral(
+            "Notification.requestPermission().then(p => document.title = 'n:' + p)"));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - n:denied"));
     }
 
     void downloadsAreRefused() {

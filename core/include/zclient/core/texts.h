@@ -26,6 +26,11 @@ inline constexpr std::string_view kOpenExternalQuestion = "Acilsin mi?";
 inline constexpr std::string_view kPageFailedTitle = "Sayfa yuklenemedi";
 inline constexpr std::string_view kPageFailedText = "Sayfa beklenmedik bicimde kapandi:";
 
+// The tray's message the first time in a start that the player hides the
+// client: it goes on running there, and a click on the icon brings it back.
+inline constexpr std::string_view kStillRunningText =
+    "Zelvan Okey burada calismaya devam ediyor. Geri getirmek icin simgeye tiklayin.";
+
 inline constexpr std::string_view kMainMenuCaption = "Zelvan";
 inline constexpr std::string_view kHideCaption = "Gizle!";
 inline constexpr std::string_view kShowCaption = "Goster";

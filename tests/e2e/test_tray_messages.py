@@ -1,0 +1,89 @@
+"""What the tray says to a player waiting there: the first "Gizle!" of a
+start tells where the client went, and a notification of the game's own
+site comes as the tray's message, which a click answers by bringing the
+window back. There is one tray icon, the client's, all along."""
+
+import os
+import unittest
+
+from harness import APP_TITLE, BASE, E2ECase, Reply, stays, wait_until
+
+GREEN = (46, 125, 50)
+
+# The lobby asks leave for notifications as it loads, then asks the server
+# every 300 ms whether a seat is free; once it is, it says so in a
+# notification, and a click on it is a seat taken.
+LOBBY = Reply(
+    200, b"<!DOCTYPE html><html><head><title>Salon</title></head>"
+         b"<body style='margin:0;background:#2e7d32'><script>"
+         b"Notification.requestPermission().then(p => { document.title = 'Salon ' + p; });"
+         b"const poll = setInterval(async () => {"
+         b"  const seat = await fetch('/pages/seat').then(r => r.ok).catch(() => false);"
+         b"  if (!seat) return;"
+         b"  clearInterval(poll);"
+         b"  const n = new Notification('Masa 3', {body: 'Yeriniz hazir'});"
+         b"  n.onclick = () => { document.title = 'Oturdu'; };"
+         b"}, 300);"
+         b"</script></body></html>",
+    content_type="text/html")
+
+DESCRIPTOR = "AppWidth=900,AppHeight=650\nStartURL=%s/pages/salon.html\n" % BASE
+
+
+class TrayMessages(E2ECase):
+
+    def setUp(self):
+        super().setUp()
+        self.start_on_page(DESCRIPTOR, {"/pages/salon.html": LOBBY}, "Salon granted")
+        self.client.wait_drawn(self.main, (100, 100), GREEN)
+
+    def on_screen(self):
+        return self.main.mapped() and self.main.in_client_list()
+
+    def hide(self):
+        self.client.choose(self.main, "z", "g")
+        wait_until(lambda: not self.main.mapped(), "the main window to leave the screen")
+
+    def message(self):
+        """The tray's message: a window of the client's own over the
+        desktop, once the main window and its menus are off the screen."""
+        shown = self.client.open_menus()
+        return shown[0] if len(shown) == 1 else None
+
+    def assert_one_tray_icon(self):
+        self.assertEqual(len(self.display.tray_icons()), 1)
+
+    def test_the_first_hide_says_where_the_client_went_and_only_the_first(self):
+        self.hide()
+        message = wait_until(self.message, "the tray's message after the first \"Gizle!\"")
+        self.display.screenshot(os.path.join(self.outdir, "first-hide-message.png"))
+        self.assert_one_tray_icon()
+        # A click on the message brings the window back, as the icon would.
+        message.click(1, 20, 20)
+        wait_until(self.on_screen, "the main window back on the screen")
+
+        self.hide()
+        stays(lambda: self.message() is None, "no message after the second \"Gizle!\"", 2.0)
+        self.display.tray_icons()[0].click(1)
+        wait_until(self.on_screen, "the main window back on the screen")
+
+    def test_a_notification_of_the_game_comes_at_the_tray_and_a_click_answers_it(self):
+        self.hide()
+        first = wait_until(self.message, "the tray's message after the first \"Gizle!\"")
+        first.click(1, 20, 20)
+        wait_until(self.on_screen, "the main window back on the screen")
+        self.hide()
+
+        # A seat comes free while the client waits in the tray.
+        self.server.pages["/pages/seat"] = Reply(200, b"free")
+        message = wait_until(self.message, "the notification at the tray")
+        self.display.screenshot(os.path.join(self.outdir, "notification-at-the-tray.png"))
+        self.assert_one_tray_icon()
+        message.click(1, 20, 20)
+        wait_until(self.on_screen, "the main window back on the screen")
+        self.client.wait_title(self.main, "%s - Oturdu" % APP_TITLE)
+        self.assert_one_tray_icon()
+
+
+if __name__ == "__main__":
+    unittest.main()
