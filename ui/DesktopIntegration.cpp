@@ -91,11 +91,22 @@ void DesktopIntegration::restore() {
 void DesktopIntegration::iconActivated(QSystemTrayIcon::ActivationReason reason) {
     // A double click is two presses, each already reported on its own.
     if (reason == QSystemTrayIcon::DoubleClick) return;
+    restoreOnceTheMenuIsDone();
+}
+
+void DesktopIntegration::restoreOnceTheMenuIsDone() {
     // After a right click the tray menu is open, and the window coming back
     // would close it: the restore follows once the player is done with it.
     if (PopupMenu1->isVisible()) {
-        connect(PopupMenu1, &QMenu::aboutToHide, this, &DesktopIntegration::restore,
-                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        if (!restoreAfterMenu_) {
+            restoreAfterMenu_ = connect(
+                PopupMenu1, &QMenu::aboutToHide, this,
+                [this] {
+                    disconnect(restoreAfterMenu_);
+                    restore();
+                },
+                Qt::QueuedConnection);
+        }
         return;
     }
     restore();
@@ -119,7 +130,9 @@ void DesktopIntegration::showNotification(std::unique_ptr<QWebEngineNotification
 }
 
 void DesktopIntegration::messageClicked() {
-    restore();
+    // A click on the icon while a message shows counts as one on the
+    // message: a right click there has the tray menu open as well.
+    restoreOnceTheMenuIsDone();
     if (notification_) notification_->click();
 }
 

@@ -49,12 +49,14 @@ public:
 
 private:
     void messageClicked();
+    void restoreOnceTheMenuIsDone();
 
     QMainWindow& window_;
     bool hiddenToTray_ = false;
     QPoint placeLeft_;  // the window itself, frame excluded
     std::vector<QPointer<TForm1>> hiddenWithMain_;
     bool toldWhereItWent_ = false;
+    QMetaObject::Connection restoreAfterMenu_;
     // The page's notification the tray shows now, if its message is the latest.
     std::unique_ptr<QWebEngineNotification> notification_;
 };

@@ -54,6 +54,11 @@ APP_TITLE = "Zelvan Okey"
 HarnessError = XSessionError
 
 
+# Where a click lands on the tray icon itself: the balloon of the tray's
+# message after the first "Gizle!" covers the icon's top rows.
+TRAY_SPOT = (12, 22)
+
+
 def stays(predicate, what, duration, interval=0.1):
     """Checks that predicate holds the whole time; fails at the first lapse."""
     deadline = time.monotonic() + duration

@@ -2,7 +2,7 @@
 
 import unittest
 
-from harness import APP_TITLE, BASE, E2ECase, Reply, page, stays, wait_until
+from harness import APP_TITLE, BASE, TRAY_SPOT, E2ECase, Reply, page, stays, wait_until
 
 EXIT_TIMEOUT = 15.0
 
@@ -80,7 +80,7 @@ class Tray(RunningClient):
         self.assertTrue(tray.mapped())
         self.assertTrue(self.client.running())
 
-        tray.click(1)
+        tray.click(1, *TRAY_SPOT)
         wait_until(lambda: self.on_screen(self.main), "the main window back on the screen")
         wait_until(lambda: self.on_screen(popup), "the pop-up back on the screen")
         self.assertEqual(self.main.title(), "%s - Salon" % APP_TITLE)
@@ -99,7 +99,7 @@ class Tray(RunningClient):
         # Its page closes it while the client is in the tray.
         stays(lambda: self.client.running(), "the client running in the tray", 6.0)
 
-        tray.click(1)
+        tray.click(1, *TRAY_SPOT)
         wait_until(lambda: self.on_screen(self.main), "the main window back on the screen")
         stays(lambda: not self.client.popups() and not popup.mapped(),
               "the closed pop-up off the screen", 2.0)
@@ -132,13 +132,13 @@ class Tray(RunningClient):
     # menu has closed, and "Kapat" there asks and closes even while hidden.
     def test_right_click_on_hidden_client_opens_the_tray_menu(self):
         tray = self.hide_to_tray()
-        tray.click(3)
+        tray.click(3, *TRAY_SPOT)
         wait_until(self.client.open_menus, "the tray menu")
         self.display.key("Escape")
         wait_until(lambda: self.on_screen(self.main), "the main window back on the screen")
 
         tray = self.hide_to_tray()
-        tray.click(3)
+        tray.click(3, *TRAY_SPOT)
         wait_until(self.client.open_menus, "the tray menu again")
         self.display.key("k")
         self.confirm_box().send_keys("Return")

@@ -6,13 +6,14 @@ window back. There is one tray icon, the client's, all along."""
 import os
 import unittest
 
-from harness import APP_TITLE, BASE, E2ECase, Reply, stays, wait_until
+from harness import APP_TITLE, BASE, TRAY_SPOT, E2ECase, Reply, stays, wait_until
 
 GREEN = (46, 125, 50)
 
 # The lobby asks leave for notifications as it loads, then asks the server
 # every 300 ms whether a seat is free; once it is, it says so in a
-# notification, and a click on it is a seat taken.
+# notification, and a click on it is a seat taken. Should someone else take
+# the seat first, the page takes its notification back.
 LOBBY = Reply(
     200, b"<!DOCTYPE html><html><head><title>Salon</title></head>"
          b"<body style='margin:0;background:#2e7d32'><script>"
@@ -23,6 +24,10 @@ LOBBY = Reply(
          b"  clearInterval(poll);"
          b"  const n = new Notification('Masa 3', {body: 'Yeriniz hazir'});"
          b"  n.onclick = () => { document.title = 'Oturdu'; };"
+         b"  const taken = setInterval(async () => {"
+         b"    const gone = await fetch('/pages/taken').then(r => r.ok).catch(() => false);"
+         b"    if (gone) { clearInterval(taken); n.close(); }"
+         b"  }, 300);"
          b"}, 300);"
          b"</script></body></html>",
     content_type="text/html")
@@ -64,7 +69,7 @@ class TrayMessages(E2ECase):
 
         self.hide()
         stays(lambda: self.message() is None, "no message after the second \"Gizle!\"", 2.0)
-        self.display.tray_icons()[0].click(1)
+        self.display.tray_icons()[0].click(1, *TRAY_SPOT)
         wait_until(self.on_screen, "the main window back on the screen")
 
     def test_a_notification_of_the_game_comes_at_the_tray_and_a_click_answers_it(self):
@@ -83,6 +88,21 @@ class TrayMessages(E2ECase):
         wait_until(self.on_screen, "the main window back on the screen")
         self.client.wait_title(self.main, "%s - Oturdu" % APP_TITLE)
         self.assert_one_tray_icon()
+
+    def test_a_notification_the_page_takes_back_leaves_the_tray(self):
+        self.hide()
+        first = wait_until(self.message, "the tray's message after the first \"Gizle!\"")
+        first.click(1, 20, 20)
+        wait_until(self.on_screen, "the main window back on the screen")
+        self.hide()
+
+        self.server.pages["/pages/seat"] = Reply(200, b"free")
+        wait_until(self.message, "the notification at the tray")
+        self.server.pages["/pages/taken"] = Reply(200, b"taken")
+        wait_until(lambda: self.message() is None, "the notification gone from the tray",
+                   timeout=5)
+        # Still hidden: only a click brings the window back.
+        self.assertFalse(self.main.mapped())
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ import collections
 import re
 import unittest
 
-from harness import APP_TITLE, BASE, E2ECase, HarnessError, Reply, stays, wait_until
+from harness import APP_TITLE, BASE, TRAY_SPOT, E2ECase, HarnessError, Reply, stays, wait_until
 
 # The page's own colour: seen in the window, the page is drawn there.
 GREEN = (46, 125, 50)
@@ -148,7 +148,7 @@ class WindowKept(E2ECase):
             self.client.choose(main, "z", "g")  # "Gizle!"
             wait_until(lambda: not main.mapped() and not main.in_client_list(),
                        "the window off the screen and the taskbar")
-            tray.click(1)
+            tray.click(1, *TRAY_SPOT)
             wait_until(lambda: main.mapped() and main.in_client_list(),
                        "the window back on the screen")
         self.check_kept(away_and_back)
