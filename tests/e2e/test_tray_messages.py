@@ -55,6 +55,14 @@ class TrayMessages(E2ECase):
         shown = self.client.open_menus()
         return shown[0] if len(shown) == 1 else None
 
+    def hide_past_the_first_message(self):
+        """Hidden with no message up: the first hide's is clicked away first."""
+        self.hide()
+        first = wait_until(self.message, "the tray's message after the first \"Gizle!\"")
+        first.click(1, 20, 20)
+        wait_until(self.on_screen, "the main window back on the screen")
+        self.hide()
+
     def assert_one_tray_icon(self):
         self.assertEqual(len(self.display.tray_icons()), 1)
 
@@ -73,11 +81,7 @@ class TrayMessages(E2ECase):
         wait_until(self.on_screen, "the main window back on the screen")
 
     def test_a_notification_of_the_game_comes_at_the_tray_and_a_click_answers_it(self):
-        self.hide()
-        first = wait_until(self.message, "the tray's message after the first \"Gizle!\"")
-        first.click(1, 20, 20)
-        wait_until(self.on_screen, "the main window back on the screen")
-        self.hide()
+        self.hide_past_the_first_message()
 
         # A seat comes free while the client waits in the tray.
         self.server.pages["/pages/seat"] = Reply(200, b"free")
@@ -90,11 +94,7 @@ class TrayMessages(E2ECase):
         self.assert_one_tray_icon()
 
     def test_a_notification_the_page_takes_back_leaves_the_tray(self):
-        self.hide()
-        first = wait_until(self.message, "the tray's message after the first \"Gizle!\"")
-        first.click(1, 20, 20)
-        wait_until(self.on_screen, "the main window back on the screen")
-        self.hide()
+        self.hide_past_the_first_message()
 
         self.server.pages["/pages/seat"] = Reply(200, b"free")
         wait_until(self.message, "the notification at the tray")
