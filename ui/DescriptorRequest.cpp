@@ -7,11 +7,11 @@
 namespace zclient::ui {
 
 DescriptorRequest::DescriptorRequest(std::string address, core::HttpLimits limits)
-    : address_(std::move(address)), limits_(limits), reply_(promise_.future()), thread_([this] {
+    : address_(std::move(address)), reply_(promise_.future()), thread_([this, limits] {
           promise_.start();
           core::FetchResult reply;
           try {
-              reply = core::httpGet(address_, limits_, &abandoned_);
+              reply = core::httpGet(address_, limits, &abandoned_);
           } catch (const std::exception& error) {
               // Out of memory and the like: the player gets the connection error.
               reply.error = error.what();

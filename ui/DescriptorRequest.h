@@ -30,7 +30,6 @@ public:
 
 private:
     const std::string address_;
-    const core::HttpLimits limits_;
     std::atomic<bool> abandoned_{false};
     QPromise<core::FetchResult> promise_;
     QFuture<core::FetchResult> reply_;

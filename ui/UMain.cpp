@@ -55,8 +55,7 @@ TfrmZClient::TfrmZClient(QWebEngineProfile& profile, QWidget* parent)
     : QMainWindow(parent),
       profile_(configuredProfile(profile)),
       WebBrowser1(new BrowserView(this)),
-      page_(new BrowserPage(profile_, WebBrowser1,
-                            [this](const QUrl& origin) { return isGameSite(origin); })),
+      page_(new BrowserPage(profile_, WebBrowser1, gameSites())),
       StatusBar1(new SimpleStatusBar(this)),
       MainMenu1(new QMenuBar(this)),
       Dos1(new QMenu(MainMenu1)),
@@ -115,6 +114,10 @@ TfrmZClient::TfrmZClient(QWebEngineProfile& profile, QWidget* parent)
 TfrmZClient::~TfrmZClient() {
     // The profile outlives the window.
     closeNotificationsUnseen(profile_);
+}
+
+NotificationSites TfrmZClient::gameSites() const {
+    return [this](const QUrl& origin) { return isGameSite(origin); };
 }
 
 bool TfrmZClient::isGameSite(const QUrl& origin) const {
@@ -207,8 +210,7 @@ void TfrmZClient::MyMenuItemClick(TMyMenuItem* sender) {
 }
 
 TForm1* TfrmZClient::newPopup() {
-    auto* popup =
-        new TForm1(profile_, this, [this](const QUrl& origin) { return isGameSite(origin); });
+    auto* popup = new TForm1(profile_, this, gameSites());
     popups_.emplace_back(popup);
     popup->printWith(printDialogHook_);
     // Windows that the pop-up's page opens are the main window's too.

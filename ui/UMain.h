@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/browser/PagePermissions.h"
 #include "ui/browser/PagePrinter.h"
 #include "ui/desktop/FrameSizer.h"
 
@@ -95,6 +96,8 @@ protected:
 
 private:
     void buildMenus();
+    // The game's own site, for the pages the main window and its pop-ups make.
+    NotificationSites gameSites() const;
     TForm1* newPopup();
     void showRefusedDownload(QWebEngineDownloadRequest* download);
     int showMessageBox(QMessageBox::Icon icon, std::string_view caption, std::string_view text,
