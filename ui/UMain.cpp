@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QLayout>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineNotification>
@@ -48,6 +50,23 @@ constexpr int kStartMemoryMs = 1000;
 // text repaints the whole window, pages and all; painted the moment a page
 // starts, it held up that page's own request to the server.
 constexpr int kProgressShownMs = 100;
+
+// Lays a window out at its size while it is still off the screen, as its
+// first show would, and tells each widget its size at once: Qt holds a
+// hidden widget's resize back until it is shown.
+void layOutUnshown(QWidget& window) {
+    if (QLayout* layout = window.layout()) layout->activate();
+    // Parents come before their children, so each is sized before it lays out its own.
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->isWindow() || widget->isHidden()) continue;
+        if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
+            widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+            QResizeEvent resized(widget->size(), QSize());
+            QCoreApplication::sendEvent(widget, &resized);
+        }
+        if (QLayout* layout = widget->layout()) layout->activate();
+    }
+}
 
 }  // namespace
 
@@ -149,9 +168,7 @@ void TfrmZClient::buildMenus() {
 void TfrmZClient::FormShow() {
     if (formShown_) return;
     formShown_ = true;
-    // Mapped once, at its outer size: where the window manager tells the
-    // frame in advance, it is taken in before the window appears.
-    sizer_.beforeFirstShow();
+    layOutForFirstShow();
     show();
     tray_->showIcon();
 }
@@ -170,7 +187,21 @@ void TfrmZClient::resizeEvent(QResizeEvent* event) {
     sizer_.frameMayHaveChanged();
 }
 
+void TfrmZClient::layOutForFirstShow() {
+    if (laidOut_) return;
+    laidOut_ = true;
+    // Mapped once, at its outer size: where the window manager tells the
+    // frame in advance, it is taken in before the window appears.
+    sizer_.beforeFirstShow();
+    layOutUnshown(*this);
+}
+
 void TfrmZClient::openInMainBrowser(const std::string& url) {
+    // The engine reads a page at the size its view has as the load begins,
+    // and takes a new one only once the window has drawn: a start page loaded
+    // just before the first show would otherwise be read 100 px wide, and a
+    // game that measures its table then draws it that small.
+    if (!formShown_) layOutForFirstShow();
     page_->load(addressToUrl(url));
 }
 

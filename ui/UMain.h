@@ -96,6 +96,8 @@ protected:
 
 private:
     void buildMenus();
+    // The window's size and layout for its first show, once.
+    void layOutForFirstShow();
     // The game's own site, for the pages the main window and its pop-ups make.
     NotificationSites gameSites() const;
     TForm1* newPopup();
@@ -122,6 +124,7 @@ private:
     int pendingProgress_ = 0;
 
     FrameSizer sizer_;
+    bool laidOut_ = false;
     bool formShown_ = false;
     bool closeConfirmed_ = false;
     bool askingExternal_ = false;
