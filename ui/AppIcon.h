@@ -5,7 +5,7 @@
 namespace zclient::ui {
 
 // The program's icon, MAINICON: an Okey tile, in every size the resources
-// hold (16 to 256 px). Each size is read when asked for and none is kept.
+// hold (16 to 256 px).
 QIcon appIcon();
 
 }  // namespace zclient::ui

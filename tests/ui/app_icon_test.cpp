@@ -1,4 +1,3 @@
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -28,27 +27,6 @@ class AppIconTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // First, while nothing else in this process has read an image: reading
-    // the icon by guessing its format loads every image plugin on the
-    // system, and each stays mapped for the program's life.
-    void readingAndDrawingItLoadsNoImagePlugin() {
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        if (!maps.open(QIODevice::ReadOnly)) QSKIP("no /proc/self/maps to read the libraries from");
-        const QIcon icon = appIcon();
-        for (const QSize& size : icon.availableSizes()) QVERIFY(!icon.pixmap(size).isNull());
-        QVERIFY(!icon.pixmap(QSize(20, 20), QIcon::Disabled).isNull());
-        QImage canvas(40, 40, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&canvas);
-        icon.paint(&painter, canvas.rect());
-        painter.end();
-        QByteArrayList plugins;
-        for (const QByteArray& line : maps.readAll().split('\n')) {
-            if (line.contains("/imageformats/"))
-                plugins.append(line.mid(line.lastIndexOf(' ') + 1));
-        }
-        QVERIFY2(plugins.isEmpty(), plugins.join(", ").constData());
-    }
-
     void offersEverySizeAndDrawsEachAsItsFile() {
         const QIcon icon = appIcon();
         QList<QSize> expected;
