@@ -1,12 +1,23 @@
 #include "ui/Startup.h"
 
+#include <QUrl>
+
 #include "ui/UMain.h"
+#include "ui/common/qt_text.h"
+#include "zclient/core/address.h"
 
 namespace zclient::ui {
 
 Startup::Startup(TfrmZClient& window, std::unique_ptr<DescriptorRequest> request, QObject* parent)
     : QObject(parent), window_(window), request_(std::move(request)) {
     connect(&reply_, &QFutureWatcherBase::finished, this, &Startup::replyArrived);
+    // A reply not in yet is a server some way off: its connection is opened
+    // while the reply travels, for the start page that follows it. A reply
+    // already in leaves the engine's start to the main page alone.
+    if (!request_->reply().isFinished() && core::isWebAddress(request_->address())) {
+        preconnect_ = std::make_unique<ServerPreconnect>(
+            window_.profile(), QUrl(fromCoreText(request_->address())));
+    }
     // In already or not, the reply comes as an event once the loop runs.
     reply_.setFuture(request_->reply());
 }
@@ -19,6 +30,9 @@ void Startup::replyArrived() {
     window_.setDescriptorAddress(request_->address());
     request_.reset();
     core::runStartup(*this, reply);
+    // The start page's request is under way: the connection stays in the
+    // profile's pool without the hint's page.
+    preconnect_.reset();
     // A close the player confirmed during a start-up box stands: the window never appears.
     if (window_.isCloseConfirmed()) return;
     window_.FormShow();

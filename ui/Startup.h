@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ui/DescriptorRequest.h"
+#include "ui/browser/ServerPreconnect.h"
 #include "zclient/core/http_fetch.h"
 #include "zclient/core/startup.h"
 
@@ -44,6 +45,8 @@ private:
     TfrmZClient& window_;
     std::unique_ptr<DescriptorRequest> request_;
     QFutureWatcher<core::FetchResult> reply_;
+    // Only while the reply is on its way.
+    std::unique_ptr<ServerPreconnect> preconnect_;
     bool done_ = false;
 };
 

@@ -63,6 +63,7 @@ public:
     void setOuterWidth(int width) { sizer_.setOuterWidth(width); }
     void setOuterHeight(int height) { sizer_.setOuterHeight(height); }
     void setStartUrl(const std::string& url) { FStartURL = url; }
+    QWebEngineProfile& profile() const { return profile_; }
     // The descriptor's address: with the start page, the game's own site.
     void setDescriptorAddress(const std::string& address) { descriptorAddress_ = address; }
     // A page of the game's own site: its notifications come to the tray.

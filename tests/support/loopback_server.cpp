@@ -190,6 +190,7 @@ struct LoopbackServer::State {
     bool stopping = false;
     std::vector<ReceivedRequest> received;
     std::list<Connection> connections;
+    std::size_t acceptedCount = 0;
 
     bool stopRequested() const {
         std::lock_guard lock(mutex);
@@ -416,6 +417,7 @@ struct LoopbackServer::State {
             }
             std::lock_guard lock(mutex);
             if (stopping) return;
+            ++acceptedCount;
             Connection& connection = connections.emplace_back();
             connection.socket = std::move(accepted);
             connection.thread = std::thread([this, &connection] {
@@ -487,6 +489,11 @@ std::vector<ReceivedRequest> LoopbackServer::requests() const {
 std::size_t LoopbackServer::requestCount() const {
     std::lock_guard lock(state_->mutex);
     return state_->received.size();
+}
+
+std::size_t LoopbackServer::connectionCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->acceptedCount;
 }
 
 std::size_t LoopbackServer::requestCount(const std::string& path) const {

@@ -69,6 +69,8 @@ public:
     std::size_t requestCount() const;
     // How many of the received requests had this path.
     std::size_t requestCount(const std::string& path) const;
+    // Connections accepted so far, with a request on them or not.
+    std::size_t connectionCount() const;
 
 private:
     struct State;

@@ -46,6 +46,8 @@ public:
     }
     std::string url(const std::string& path) const { return server_.baseUrl() + path; }
     std::size_t requests(const std::string& path) const { return server_.requestCount(path); }
+    std::size_t requests() const { return server_.requestCount(); }
+    std::size_t connections() const { return server_.connectionCount(); }
     std::vector<std::string> targets() const {
         std::vector<std::string> out;
         for (const auto& request : server_.requests()) out.push_back(request.target);

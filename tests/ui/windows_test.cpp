@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 
+#include "tests/ui/engine_hints.h"
 #include "tests/ui/qt_test_main.h"
 #include "tests/ui/site.h"
 #include "tests/ui/started_client.h"
@@ -813,6 +814,36 @@ private slots:
         QCOMPARE(w->frameGeometry().size(), QSize(600, 400));
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
         QCOMPARE(site.requests(kDescriptorPath), std::size_t{1});
+        QVERIFY(boxes_.empty());
+    }
+
+    // A descriptor slow to come: the server's connection is opened while it
+    // travels, and the start page goes out on it. The server is asked
+    // nothing more than the descriptor and the page.
+    void aSlowDescriptorHasTheServersConnectionOpenedAhead() {
+        Site site;
+        site.page("/start.html", "Lobi");
+        Reply slow = Reply::http(200, "StartURL=" + site.url("/start.html"), "text/plain");
+        slow.delay = std::chrono::milliseconds(3000);
+        site.serve(kDescriptorPath, slow);
+        QElapsedTimer awaiting;
+        awaiting.start();
+        auto w = window(site);
+
+        if (zclient::testing::engineOpensHintedConnections()) {
+            // The descriptor's connection and the one opened ahead, while
+            // the descriptor is still on its way.
+            QTRY_COMPARE_WITH_TIMEOUT(site.connections(), std::size_t{2}, 2500);
+            QVERIFY2(awaiting.elapsed() < 2900, qPrintable(QString::number(awaiting.elapsed())));
+            QCOMPARE(site.requests(), std::size_t{1});
+        }
+        QVERIFY(zclient::testing::started(*w));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
+        QCOMPARE(site.requests(kDescriptorPath), std::size_t{1});
+        QCOMPARE(site.requests("/start.html"), std::size_t{1});
+        // Every connection carried a request: none was left standing idle,
+        // so the one opened ahead took the start page's.
+        QTRY_COMPARE(site.connections(), site.requests());
         QVERIFY(boxes_.empty());
     }
 
