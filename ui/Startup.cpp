@@ -15,8 +15,8 @@ Startup::Startup(TfrmZClient& window, std::unique_ptr<DescriptorRequest> request
     // while the reply travels, for the start page that follows it. A reply
     // already in leaves the engine's start to the main page alone.
     if (!request_->reply().isFinished() && core::isWebAddress(request_->address())) {
-        preconnect_ = std::make_unique<ServerPreconnect>(
-            window_.profile(), QUrl(fromCoreText(request_->address())));
+        preconnect_ = std::make_unique<ServerPreconnect>(window_.profile(),
+                                                         QUrl(fromCoreText(request_->address())));
     }
     // In already or not, the reply comes as an event once the loop runs.
     reply_.setFuture(request_->reply());
