@@ -826,15 +826,15 @@ private slots:
         Reply slow = Reply::http(200, "StartURL=" + site.url("/start.html"), "text/plain");
         slow.delay = std::chrono::milliseconds(3000);
         site.serve(kDescriptorPath, slow);
-        QElapsedTimer awaiting;
-        awaiting.start();
         auto w = window(site);
+        const auto* startup = w->findChild<zclient::ui::Startup*>();
+        QVERIFY(startup);
 
         if (zclient::testing::engineOpensHintedConnections()) {
             // The descriptor's connection and the one opened ahead, while
-            // the descriptor is still on its way.
-            QTRY_COMPARE_WITH_TIMEOUT(site.connections(), std::size_t{2}, 2500);
-            QVERIFY2(awaiting.elapsed() < 2900, qPrintable(QString::number(awaiting.elapsed())));
+            // the start still waits for the descriptor.
+            QTRY_COMPARE_WITH_TIMEOUT(site.connections(), std::size_t{2}, 2900);
+            QVERIFY(!startup->isDone());
             QCOMPARE(site.requests(), std::size_t{1});
         }
         QVERIFY(zclient::testing::started(*w));
