@@ -1,7 +1,5 @@
 #include "ui/Startup.h"
 
-#include <QUrl>
-
 #include "ui/UMain.h"
 #include "ui/common/qt_text.h"
 #include "zclient/core/address.h"
@@ -16,7 +14,7 @@ Startup::Startup(TfrmZClient& window, std::unique_ptr<DescriptorRequest> request
     // already in leaves the engine's start to the main page alone.
     if (!request_->reply().isFinished() && core::isWebAddress(request_->address())) {
         preconnect_ = std::make_unique<ServerPreconnect>(window_.profile(),
-                                                         QUrl(fromCoreText(request_->address())));
+                                                         addressToUrl(request_->address()));
     }
     // In already or not, the reply comes as an event once the loop runs.
     reply_.setFuture(request_->reply());
