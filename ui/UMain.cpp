@@ -201,7 +201,7 @@ void TfrmZClient::openInMainBrowser(const std::string& url) {
     // and takes a new one only once the window has drawn: a start page loaded
     // just before the first show would otherwise be read 100 px wide, and a
     // game that measures its table then draws it that small.
-    if (!formShown_) layOutForFirstShow();
+    layOutForFirstShow();
     page_->load(addressToUrl(url));
 }
 
