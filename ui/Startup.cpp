@@ -1,6 +1,7 @@
 #include "ui/Startup.h"
 
 #include "ui/UMain.h"
+#include "ui/browser/ServerPreconnect.h"
 #include "ui/common/qt_text.h"
 #include "zclient/core/address.h"
 

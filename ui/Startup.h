@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "ui/DescriptorRequest.h"
-#include "ui/browser/ServerPreconnect.h"
 #include "zclient/core/http_fetch.h"
 #include "zclient/core/startup.h"
 
 namespace zclient::ui {
 
+class ServerPreconnect;
 class TfrmZClient;
 
 // The client's start, as the player sees it: the descriptor request's reply
