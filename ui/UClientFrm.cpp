@@ -75,6 +75,7 @@ void TForm1::FormClose() {
 void TForm1::setVisible(bool visible) {
     // A closed window never shows again, whoever asks.
     if (visible && closed_) return;
+    if (visible && page_) page_->startBeforeShow();
     QWidget::setVisible(visible);
 }
 

@@ -91,7 +91,9 @@ TfrmZClient::TfrmZClient(QWebEngineProfile& profile, QWidget* parent)
     WebBrowser1->setPage(page_);
     page_->setWindowFactory([this](QWebEnginePage::WebWindowType) -> QWebEnginePage* {
         TForm1* popup = newPopup();
-        popup->show();
+        // The engine gives the returned page the opened contents at once, as
+        // this returns: shown after that, the window comes with them.
+        QMetaObject::invokeMethod(popup, &QWidget::show, Qt::QueuedConnection);
         return popup->page();
     });
     connect(page_, &BrowserPage::externalAddressRequested, this, &TfrmZClient::askToOpenExternal);
@@ -168,6 +170,9 @@ void TfrmZClient::buildMenus() {
 void TfrmZClient::FormShow() {
     if (formShown_) return;
     formShown_ = true;
+    // A window without a start page shows a blank one, in place before the
+    // window is made.
+    page_->startBeforeShow();
     layOutForFirstShow();
     show();
     tray_->showIcon();

@@ -172,14 +172,17 @@ class StartupFailures(E2ECase):
 
     def check_connection_error(self, client, server=None):
         box = client.message_box("Error")
-        # Its text cannot be read from outside the process (it is drawn, not a
-        # window property): its title and that Return dismisses it are checked.
-        box.send_keys("Return")
-        wait_until(lambda: not box.mapped(), "the Error box to close")
-        main = client.main_window()
-        self.assertEqual(main.title(), APP_TITLE)
-        stays(lambda: main.title() == APP_TITLE and not client.boxes(),
-              "the plain caption and no further box", 1.5)
+        with self.display.frames() as framed:
+            # Its text cannot be read from outside the process (it is drawn, not
+            # a window property): its title and that Return dismisses it are checked.
+            box.send_keys("Return")
+            wait_until(lambda: not box.mapped(), "the Error box to close")
+            main = client.main_window()
+            self.assertEqual(main.title(), APP_TITLE)
+            stays(lambda: main.title() == APP_TITLE and not client.boxes(),
+                  "the plain caption and no further box", 1.5)
+            # Its empty page does not have it made anew once it is on the screen.
+            self.assertEqual([hex(w) for w in framed.windows()], [hex(main.id)])
         geometry = wait_until(main.outer_geometry, "the main window's frame")
         self.assertNotEqual(geometry[2], 777, geometry)
         self.assertNotEqual(geometry[3], 555, geometry)

@@ -4,7 +4,7 @@ load into the main window."""
 
 import unittest
 
-from harness import APP_TITLE, BASE, E2ECase, page, stays, wait_until
+from harness import APP_TITLE, BASE, E2ECase, Reply, page, stays, wait_until
 
 POPUP_CORNER = (194, 132)
 
@@ -19,10 +19,14 @@ PAGES = {
     "/pages/lobi.html": page("Lobi"),
     "/pages/kurallar.html": page("Oyun kurallari"),
     "/pages/diger.html": page("Diger"),
+    "/pages/davet.html": Reply(200, b"<!DOCTYPE html><title>Davet</title>"
+                               b"<script>onload = () => window.open('/pages/masa.html')</script>",
+                               content_type="text/html"),
 }
 
 # Menu bar: Zelvan (Z), Oyunlar (O), Yardim (Y). "Oyunlar" lists its items in
-# reverse: Lobi (marked L), Masa (automatic M), Diger (automatic D).
+# reverse: Lobi (marked L), Masa (automatic M), Diger (automatic D). "Davet"
+# loads a page that opens a pop-up of its own.
 DESCRIPTOR = "".join(line + "\n" for line in [
     "Menu=Oyunlar",
     "MenuItem=Diger,Action=%s,Target=Blank,Width=300,Height=300" % url("diger"),
@@ -33,6 +37,7 @@ DESCRIPTOR = "".join(line + "\n" for line in [
     "Menu=Yardim",
     "MenuItem=Kurallar,Action=%s,Target=BLANK" % url("kurallar"),
     "Width=500,Height=360",
+    "MenuItem=Davet,Action=%s,Target=SELF" % url("davet"),
     "AppWidth=1000",
     "AppHeight=700",
     "StartURL=" + url("start"),
@@ -46,13 +51,21 @@ class MenuItems(E2ECase):
         self.start_on_page(DESCRIPTOR, PAGES, "Salon")
         self.client.wait_outer_size(self.main, (1000, 700))
 
-    def open_popup(self, menu_key, item_key):
+    def open_popup(self, menu_key, item_key, title):
+        """Opens the entry's pop-up and waits for its page's caption."""
         before = set(self.client.popups())
-        self.client.choose(self.main, menu_key, item_key)
-        new = wait_until(lambda: set(self.client.popups()) - before,
-                         "a pop-up window from Alt+%s %s" % (menu_key, item_key))
-        self.assertEqual(len(new), 1, new)
-        return new.pop()
+        caption = "%s - %s" % (APP_TITLE, title)
+        with self.display.frames() as framed:
+            self.client.choose(self.main, menu_key, item_key)
+            wait_until(lambda: [w for w in set(self.client.popups()) - before
+                                if w.title(default="") == caption],
+                       "a pop-up window from Alt+%s %s, titled %r" % (menu_key, item_key, caption))
+            new = set(self.client.popups()) - before
+            self.assertEqual(len(new), 1, new)
+            popup = new.pop()
+            # It appears once: its page does not have it made anew on the screen.
+            self.assertEqual([hex(w) for w in framed.windows()], [hex(popup.id)])
+        return popup
 
     def assert_popup(self, popup, title, size):
         self.client.wait_title(popup, "%s - %s" % (APP_TITLE, title))
@@ -67,7 +80,7 @@ class MenuItems(E2ECase):
         ]
         opened = []
         for menu_key, item_key, title, size in cases:
-            popup = self.open_popup(menu_key, item_key)
+            popup = self.open_popup(menu_key, item_key, title)
             self.assert_popup(popup, title, size)
             opened.append((popup, title))
         # Both stay open, each with its own caption; the main window keeps its own.
@@ -76,6 +89,11 @@ class MenuItems(E2ECase):
             self.assertEqual(popup.title(), "%s - %s" % (APP_TITLE, title))
         self.assertEqual(self.main.title(), "%s - Salon" % APP_TITLE)
         self.assertTrue(self.main.mapped())
+
+    def test_a_pages_own_popup_appears_once(self):
+        popup = self.open_popup("y", "d", "Masa 1")
+        self.client.wait_title(self.main, "%s - Davet" % APP_TITLE)
+        self.assertTrue(popup.mapped())
 
     def test_self_item_loads_into_main_window(self):
         self.client.choose(self.main, "o", "l")
@@ -91,7 +109,7 @@ class MenuItems(E2ECase):
         self.assertEqual(self.main.title(), "%s - Salon" % APP_TITLE)
 
     def test_closed_popup_hides_and_next_choice_opens_a_fresh_one(self):
-        first = self.open_popup("o", "m")
+        first = self.open_popup("o", "m", "Masa 1")
         self.assert_popup(first, "Masa 1", (640, 420))
         first.close_box()
         wait_until(lambda: not first.mapped(), "the closed pop-up to leave the screen")
@@ -100,7 +118,7 @@ class MenuItems(E2ECase):
         self.assertEqual(self.client.boxes(), [])
         self.assertTrue(self.client.running())
 
-        second = self.open_popup("o", "m")
+        second = self.open_popup("o", "m", "Masa 1")
         self.assertNotEqual(second, first)
         self.assert_popup(second, "Masa 1", (640, 420))
         self.assertFalse(first.mapped())

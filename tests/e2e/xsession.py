@@ -331,6 +331,70 @@ class Display:
     def key(self, *keys):
         self.run("xdotool", "key", "--clearmodifiers", *keys)
 
+    def frames(self):
+        """A FrameWatch of this display, from now on."""
+        return FrameWatch(self)
+
+
+class FrameWatch:
+    """The windows the window manager takes into a frame of its own from now
+    on, in order: each is a window the player sees appear. A window the window
+    system makes anew appears again, under a new id. A context manager; the
+    tray takes its icons in the same way."""
+
+    _MARK = "_ZCLIENT_FRAME_WATCH"
+    _REPARENT = re.compile(r"event (0x[0-9a-f]+), window (0x[0-9a-f]+), parent (0x[0-9a-f]+)")
+
+    def __init__(self, display):
+        self._display = display
+        self._framed = []
+        self._lock = threading.Lock()
+        self._listening = threading.Event()
+        self._xev = subprocess.Popen(
+            ["stdbuf", "-oL", "xev", "-root", "-event", "substructure", "-event", "property"],
+            env=display.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+        # xev listens once it reports a change of the root's that comes after it.
+        deadline = time.monotonic() + TOOL_TIMEOUT
+        while not self._listening.wait(POLL):
+            if time.monotonic() >= deadline or self._xev.poll() is not None:
+                self.close()
+                raise XSessionError("xev did not start watching the root window")
+            display.run("xprop", "-root", "-f", self._MARK, "8s", "-set", self._MARK, "1")
+
+    def _read(self):
+        reparenting = False
+        for line in self._xev.stdout:
+            if self._MARK in line:
+                self._listening.set()
+            elif "Notify event" in line:
+                reparenting = line.startswith("ReparentNotify")
+            elif reparenting and (found := self._REPARENT.search(line)):
+                root, window, parent = (int(v, 16) for v in found.groups())
+                if parent != root:  # back to the root is the frame's end
+                    with self._lock:
+                        self._framed.append(window)
+
+    def windows(self):
+        """The ids of the windows framed so far, icons in the tray left out."""
+        with self._lock:
+            framed = list(self._framed)
+        icons = {icon.id for icon in self._display.tray_icons()}
+        return [window for window in framed if window not in icons]
+
+    def close(self):
+        stop_process(self._xev, group=True)
+        self._thread.join(5)
+        self._xev.stdout.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
 
 class Window:
     """What the X server and the window manager say about one window."""

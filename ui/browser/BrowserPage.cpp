@@ -60,6 +60,15 @@ void BrowserPage::noteUserGesture() {
     gestureWindow_.setRemainingTime(kGestureMs);
 }
 
+void BrowserPage::startBeforeShow() {
+    // The engine's widget for the view comes as the page begins. Begun before
+    // the window is made, it is in the window from the start; added to a
+    // window already on the screen, it has the window system make that window
+    // anew, and the player sees the window go and come back. Every action
+    // begins the page first, and this one does nothing else.
+    triggerAction(NoWebAction);
+}
+
 void BrowserPage::closeDialogsThen(QObject* context, std::function<void()> done) {
     dialogs_->closeThen(context, std::move(done));
 }

@@ -32,6 +32,9 @@ public:
     const WindowFactory& windowFactory() const { return windowFactory_; }
     // The player pressed a key or a button in the page: a link may now reach the desktop.
     void noteUserGesture();
+    // Just before its window is shown: a page that has not begun begins now,
+    // blank, as the engine would begin it once the window is on the screen.
+    void startBeforeShow();
     // Runs `done` once no box of the page is open; an open one is answered
     // as cancelled. A page goes only this way while it may show a box.
     void closeDialogsThen(QObject* context, std::function<void()> done);
