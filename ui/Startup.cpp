@@ -57,8 +57,8 @@ void Startup::openInMainBrowser(const std::string& url) {
     // The load begins just before the window's first show, in the same turn
     // of the loop: the engine's own widget, which the load makes, is then in
     // the window before it is on the screen (added to a window already shown,
-    // newer engines have the window system's window made anew). The window
-    // lays itself out at its size before the load, so the page is read at it.
+    // it has the window system make the window anew). The window lays itself
+    // out at its size before the load, so the page is read at it.
     window_.openInMainBrowser(url);
     window_.FormShow();
 }
