@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -89,6 +90,15 @@ QStringList texts(const QList<QAction*>& entries) {
     for (const QAction* entry : entries)
         out << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
     return out;
+}
+
+// The engine's own widget, which it adds to a browser view as the page
+// begins, is in the window.
+bool hasEnginesWidget(const QWidget& window) {
+    const auto* view = window.findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
+    const QList<QWidget*> inView = view ? view->findChildren<QWidget*>() : QList<QWidget*>();
+    return std::any_of(inView.begin(), inView.end(),
+                       [](const QWidget* widget) { return widget->inherits("QQuickWidget"); });
 }
 
 bool trayShown(const QWidget& window) {
@@ -253,6 +263,49 @@ private slots:
         QCOMPARE(shown, 1);
         QCOMPARE(w->frameGeometry().size(), QSize(700, 500));
         QVERIFY(boxes_.empty());
+    }
+
+    // Every browser window is shown with the engine's widget already in it:
+    // added to a window on the screen, the widget has the window system make
+    // that window anew, and the player sees the window go and come back.
+    void everyWindowIsShownWithTheEnginesWidget_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("descriptor");
+        QTest::addColumn<QString>("entry");  // chosen once the start is over
+        QTest::addColumn<int>("windows");
+        QTest::newRow("no page after the connection error")
+            << 404 << QStringLiteral("StartURL={base}/start.html\n") << QString() << 1;
+        QTest::newRow("a menu entry's pop-up")
+            << 200
+            << QStringLiteral("Menu=Oyun\nMenuItem=Bir,Action={base}/child.html,Target=BLANK\n")
+            << QStringLiteral("Bir") << 2;
+        QTest::newRow("a pop-up its page opens")
+            << 200 << QStringLiteral("StartURL={base}/opener.html\n") << QString() << 2;
+    }
+    void everyWindowIsShownWithTheEnginesWidget() {
+        QFETCH(int, status);
+        QFETCH(QString, descriptor);
+        QFETCH(QString, entry);
+        QFETCH(int, windows);
+        Site site;
+        site.page("/start.html", "Lobi");
+        site.page("/opener.html", "Lobi", "<script>window.open('/child.html')</script>");
+        site.page("/child.html", "Cocuk");
+        site.descriptor(descriptor.toStdString(), status);
+        auto w = window(site);
+        std::vector<bool> shownWithIt;
+        const WindowsShown watch([&](QWidget& shown) {
+            if (shown.findChild<QWebEngineView*>()) shownWithIt.push_back(hasEnginesWidget(shown));
+        });
+
+        QVERIFY(zclient::testing::started(*w));
+        if (!entry.isEmpty()) item(menu(*w, 1), entry)->trigger();
+        QTRY_COMPARE(shownWithIt.size(), std::size_t(windows));
+        QCOMPARE(shownWithIt, std::vector<bool>(windows, true));
+        QTRY_COMPARE(w->popups().size(), std::size_t(windows - 1));
+        if (windows > 1) {
+            QTRY_COMPARE(w->popups().front()->windowTitle(), QStringLiteral("Zelvan Okey - Cocuk"));
+        }
     }
 
     // A box or a pop-up the start page opens as it loads stands over the main
