@@ -362,7 +362,9 @@ class FrameWatch:
             if time.monotonic() >= deadline or self._xev.poll() is not None:
                 self.close()
                 raise XSessionError("xev did not start watching the root window")
-            display.run("xprop", "-root", "-f", self._MARK, "8s", "-set", self._MARK, "1")
+            # A failed mark is tried again: the deadline above ends it, with xev.
+            display.run("xprop", "-root", "-f", self._MARK, "8s", "-set", self._MARK, "1",
+                        check=False)
 
     def _read(self):
         reparenting = False
