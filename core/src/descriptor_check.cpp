@@ -22,7 +22,7 @@ constexpr char kHex[] = "0123456789ABCDEF";
 
 // The descriptor's text in double quotes, on one line and safe for a
 // terminal: control characters, C1 ones included, are escaped.
-std::string quoted(std::string_view text) {
+std::string inQuotes(std::string_view text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {
         const Utf8Char c = utf8CharAt(text, i);
@@ -134,14 +134,14 @@ public:
             }
             if (k + 1 == words.size()) {
                 add(words[k], Severity::Error, Trap::MissingValue,
-                    quoted(words[k]) + " has no value after it");
+                    inQuotes(words[k]) + " has no value after it");
                 continue;
             }
             const std::string_view value = words[k + 1];
             isValue = true;
             if (keyOf(value)) {
                 add(value, Severity::Warning, Trap::ValueIsKey,
-                    "the value " + quoted(value) +
+                    "the value " + inQuotes(value) +
                         " is itself a key: the client takes it as the value, then reads it "
                         "again as a key");
             } else {
@@ -155,7 +155,7 @@ public:
         for (const ItemMarks& item : items_) finishItem(item);
         if (start_ && !isOpenableAddress(startValue_)) {
             add(*start_, Severity::Warning, Trap::UnopenableAddress,
-                "the client does not open " + quoted(startValue_) +
+                "the client does not open " + inQuotes(startValue_) +
                     " (only http://, https:// and about:blank): the browser stays empty at start");
         }
     }
@@ -189,7 +189,7 @@ private:
                 why += "spaces and CRs belong to the piece";
             }
             add(piece, Severity::Warning, Trap::NearKey,
-                quoted(piece) + " is no key (" + why + ": " + quoted(name) +
+                inQuotes(piece) + " is no key (" + why + ": " + inQuotes(name) +
                     "): the client ignores it");
             return;
         }
@@ -203,17 +203,17 @@ private:
         const std::string_view rest(end, static_cast<std::size_t>(pieceEnd - end));
         const bool onlySeparators = rest.find_first_not_of('=') == std::string_view::npos;
         add(rest, Severity::Warning, Trap::CutValue,
-            "the value is cut at \"=\": the client takes " + quoted(value) +
+            "the value is cut at \"=\": the client takes " + inQuotes(value) +
                 (onlySeparators
                      ? " and drops the \"=\" after it"
-                     : " and reads " + quoted(rest) + " after it as pieces of their own"));
+                     : " and reads " + inQuotes(rest) + " after it as pieces of their own"));
     }
 
     std::optional<std::int32_t> integer(std::string_view value) {
         auto number = textToInt(value);
         if (!number) {
             add(value, Severity::Error, Trap::BadInteger,
-                quoted(value) + " is no integer the client takes: " + integerTrouble(value));
+                inQuotes(value) + " is no integer the client takes: " + integerTrouble(value));
         }
         return number;
     }
@@ -222,7 +222,7 @@ private:
         if (!items_.empty()) return &items_.back();
         if (!reportedNoItem_) {
             add(keyPiece, Severity::Error, Trap::NoCurrentItem,
-                quoted(keyPiece) + " before any \"MenuItem\": there is no entry to set it on");
+                inQuotes(keyPiece) + " before any \"MenuItem\": there is no entry to set it on");
             reportedNoItem_ = true;
         }
         return nullptr;
@@ -275,7 +275,7 @@ private:
     }
 
     void finishItem(const ItemMarks& item) {
-        const std::string entry = "entry " + quoted(item.caption);
+        const std::string entry = "entry " + inQuotes(item.caption);
         if (item.target) {
             const std::string& target = item.targetValue;
             // The item command's own rule, given an address it opens.
@@ -288,7 +288,7 @@ private:
                     why = " (targets are case-sensitive)";
                 }
                 add(*item.target, Severity::Warning, Trap::UnknownTarget,
-                    "Target " + quoted(target) + " is neither \"SELF\" nor \"BLANK\"" + why +
+                    "Target " + inQuotes(target) + " is neither \"SELF\" nor \"BLANK\"" + why +
                         ": the " + entry + " does nothing when chosen");
             } else if (target == kTargetBlank) {
                 popupSize(item, entry);
@@ -296,7 +296,7 @@ private:
         }
         if (item.action && !isOpenableAddress(item.actionValue)) {
             add(*item.action, Severity::Warning, Trap::UnopenableAddress,
-                "the client does not open " + quoted(item.actionValue) +
+                "the client does not open " + inQuotes(item.actionValue) +
                     " (only http://, https:// and about:blank): the " + entry +
                     " does nothing when chosen");
         }
@@ -382,9 +382,9 @@ void checkEncoding(std::string_view bytes, std::vector<Finding>& findings) {
     findings.push_back(
         {other->line, other->column, Severity::Warning, Trap::Encoding,
          "byte " + byteName(otherByte) +
-             " is not UTF-8, though the descriptor is UTF-8 elsewhere (" + quoted(utf8Text) +
+             " is not UTF-8, though the descriptor is UTF-8 elsewhere (" + inQuotes(utf8Text) +
              " at " + std::to_string(utf8->line) + ":" + std::to_string(utf8->column) +
-             "): the client reads all of it as Windows-1254, so that shows as " + quoted(shown)});
+             "): the client reads all of it as Windows-1254, so that shows as " + inQuotes(shown)});
 }
 
 Trap trapOf(ApplyError error) {
@@ -408,7 +408,7 @@ Trap trapOf(ApplyError error) {
 // the same key; a failure of another kind stands on its line alone.
 void markStop(const ApplyResult& result, std::vector<Finding>& findings) {
     if (result.ok()) return;
-    const std::string stops = "the client stops here with " + quoted(kUpdateGuiErrorText);
+    const std::string stops = "the client stops here with " + inQuotes(kUpdateGuiErrorText);
     const auto first = std::find_if(findings.begin(), findings.end(),
                                     [](const Finding& f) { return f.severity == Severity::Error; });
     if (first != findings.end() && first->line == result.line &&
@@ -429,14 +429,14 @@ std::string sizeText(const std::optional<std::int32_t>& size) {
 }
 
 void formatEntry(std::string& out, const RecordingTarget::Entry& entry) {
-    out += "    " + quoted(entry.caption) + ": ";
+    out += "    " + inQuotes(entry.caption) + ": ";
     if (entry.present) {
         out += "built in\n";
         return;
     }
     const ItemFields& f = entry.fields;
-    out += f.actionUrl.empty() ? "no address" : "address " + quoted(f.actionUrl);
-    out += f.target.empty() ? ", no target" : ", target " + quoted(f.target);
+    out += f.actionUrl.empty() ? "no address" : "address " + inQuotes(f.actionUrl);
+    out += f.target.empty() ? ", no target" : ", target " + inQuotes(f.target);
     out +=
         ", pop-up " + std::to_string(f.popupWidth) + " x " + std::to_string(f.popupHeight) + ": ";
     if (entry.caption == kSeparatorCaption) {
@@ -528,9 +528,9 @@ std::string formatCheck(const DescriptorCheck& check, std::string_view name) {
         out += "  start page " + std::string(kBlankPage) + " (none given)\n";
     } else if (!isOpenableAddress(*bar.startUrl())) {
         out +=
-            "  start page " + quoted(*bar.startUrl()) + ": not opened, the browser stays empty\n";
+            "  start page " + inQuotes(*bar.startUrl()) + ": not opened, the browser stays empty\n";
     } else {
-        out += "  start page " + quoted(*bar.startUrl()) + "\n";
+        out += "  start page " + inQuotes(*bar.startUrl()) + "\n";
     }
     if (bar.outerWidth() && bar.outerHeight()) {
         out += "  window " + std::to_string(*bar.outerWidth()) + " x " +
@@ -542,7 +542,7 @@ std::string formatCheck(const DescriptorCheck& check, std::string_view name) {
         out += "  window of the client's own size\n";
     }
     for (const auto& menu : bar.menus()) {
-        out += "  menu " + quoted(menu.caption) + "\n";
+        out += "  menu " + inQuotes(menu.caption) + "\n";
         for (std::size_t e : menu.entries) formatEntry(out, bar.entries()[e]);
     }
 
@@ -556,7 +556,7 @@ std::string formatCheck(const DescriptorCheck& check, std::string_view name) {
     }
     const std::string counts =
         plural(errors, "error") + ", " + plural(check.findings.size() - errors, "warning");
-    const std::string client = quoted(kUpdateGuiErrorText);
+    const std::string client = inQuotes(kUpdateGuiErrorText);
     if (check.result.ok()) {
         out += prefix + ": " + counts + ": the client applies it without " + client + "\n";
     } else {
