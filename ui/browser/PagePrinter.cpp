@@ -28,7 +28,12 @@ void PagePrinter::onPrintRequested() {
         view_.print(printer_.get());
     });
     if (hook_ && *hook_) (*hook_)(*dialog);
-    dialog->show();
+    // Shown once the engine's task that asked has returned. On Windows the
+    // dialog is the system's own, which runs a loop of its own until it
+    // closes; Qt's events and timers go on in it, and so does the engine,
+    // but only outside one of its own tasks: inside one, it runs nothing
+    // else, and the game's window would stop until the dialog closed.
+    QMetaObject::invokeMethod(dialog, &QWidget::show, Qt::QueuedConnection);
 }
 
 }  // namespace zclient::ui

@@ -16,8 +16,10 @@ namespace zclient::ui {
 using PrintDialogHook = std::function<void(QPrintDialog&)>;
 
 // A page's window.print(): the desktop's print dialog for the page, and the
-// page printed on OK. The dialog holds nothing: the page's window, its close
-// box and the rest of the client stay usable while it is open.
+// page printed on OK. The dialog holds nothing: the game's pages go on, and
+// the page's window, its close box and the rest of the client stay usable
+// while it is open. Windows's own dialog, the one exception, holds the page's
+// window (and only it) until it closes; the game goes on under it.
 class PagePrinter : public QObject {
     Q_OBJECT
 public:

@@ -2,10 +2,12 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -21,9 +23,9 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-#include <csignal>
 #include <memory>
 
+#include "tests/ui/browser/platform_support.h"
 #include "tests/ui/page_ready.h"
 #include "tests/ui/qt_test_main.h"
 #include "tests/ui/site.h"
@@ -308,13 +310,13 @@ private slots:
 
         QSignalSpy died(page, &QWebEnginePage::renderProcessTerminated);
         QVERIFY(page->renderProcessPid() > 0);
-        ::kill(static_cast<pid_t>(page->renderProcessPid()), SIGKILL);
+        zclient::testing::killProcess(page->renderProcessPid());
         QTRY_COMPARE(died.count(), 1);
         QTRY_COMPARE(site.requests("/game.html"), std::size_t{2});
         QTRY_VERIFY(page->renderProcessPid() > 0);
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Oyun"));
 
-        ::kill(static_cast<pid_t>(page->renderProcessPid()), SIGKILL);
+        zclient::testing::killProcess(page->renderProcessPid());
         QTRY_COMPARE(died.count(), 2);
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Sayfa yuklenemedi"));
         QCOMPARE(site.requests("/game.html"), std::size_t{2});
@@ -339,7 +341,7 @@ private slots:
         QTRY_COMPARE(page->zoomFactor(), 1.1);
         const qint64 renderer = page->renderProcessPid();
         QVERIFY(renderer > 0);
-        ::kill(static_cast<pid_t>(renderer), SIGKILL);
+        zclient::testing::killProcess(renderer);
         QTRY_COMPARE(site.requests("/start.html"), std::size_t{2});
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
         QTRY_VERIFY(page->renderProcessPid() > 0 && page->renderProcessPid() != renderer);
@@ -493,7 +495,8 @@ private slots:
     }
 
     // window.print() opens the desktop's print dialog for the page, and OK
-    // prints it; the dialog holds neither the page's window nor the client.
+    // prints it; the dialog holds neither the client nor the game, whose page
+    // goes on changing the caption while it is up.
     void windowPrintReachesThePrintDialog() {
         Site site;
         site.page("/start.html", "Lobi", "<h1>Skor tablosu</h1>");
@@ -505,24 +508,43 @@ private slots:
         int dialogs = 0;
         bool modal = true;
         QWidget* owner = nullptr;
+        QPointer<QPrintDialog> shown;
+        bool prints = false;
+        bool sawDialog = false;
+        bool ranWhileOpen = false;
+        QString captionSeen;
         w->setPrintDialogHook([&](QPrintDialog& dialog) {
             ++dialogs;
             modal = dialog.isModal();
             owner = dialog.parentWidget();
-            // Without a print server the dialog prints to a file, named in its own field.
-            if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
-                name->setText(file);
-            QMetaObject::invokeMethod(&dialog, &QDialog::accept, Qt::QueuedConnection);
+            shown = &dialog;
+            prints = zclient::testing::answerPrintDialog(dialog, file, [&] {
+                if (!sawDialog) captionSeen = w->windowTitle();
+                sawDialog = true;
+                ranWhileOpen = w->windowTitle() != captionSeen;
+                return ranWhileOpen;
+            });
         });
         QSignalSpy printed(w->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1")),
                            &QWebEngineView::printFinished);
-        mainPage(*w)->runJavaScript(QStringLiteral("window.print()"));
-        QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 30000);
-        QCOMPARE(printed.front().front().toBool(), true);
-        QCOMPARE(dialogs, 1);
+        mainPage(*w)->runJavaScript(QStringLiteral(
+            "let turn = 0; setInterval(() => { document.title = 'Tur ' + ++turn; }, 100);"
+            "window.print()"));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogs == 1 && !shown, 30000);
+        QCOMPARE(ranWhileOpen, sawDialog);
         QVERIFY(!modal);
         QCOMPARE(owner, w.get());
-        QVERIFY(QFileInfo(file).size() > 0);
+        if (prints) {
+            QVERIFY(sawDialog);
+            QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 30000);
+            QCOMPARE(printed.front().front().toBool(), true);
+            QVERIFY(QFileInfo(file).size() > 0);
+        } else {
+            // Windows's dialog, cancelled: nothing printed.
+            QTest::qWait(500);
+            QCOMPARE(printed.count(), 0);
+        }
+        QCOMPARE(dialogs, 1);
     }
 
     void certificateErrorsRefuseThePage() {
