@@ -2,6 +2,8 @@
 
 #include <cwchar>
 #include <cwctype>
+#include <initializer_list>
+#include <string_view>
 
 #include "ascii.h"
 #include "zclient/core/code_page.h"

@@ -1,7 +1,9 @@
 #include "zclient/core/http_fetch.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include <curl/curl.h>
 

@@ -1,6 +1,7 @@
 #include "zclient/core/recording_target.h"
 
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "zclient/core/access_keys.h"

@@ -5,7 +5,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <initializer_list>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "zclient/core/user_locale.h"
 

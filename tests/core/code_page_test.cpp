@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "zclient/core/descriptor.h"
 #include "zclient/core/recording_target.h"
