@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/EngineArgs.h"

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QWidget>
+#include <string>
+#include <vector>
 
 #include "ui/MyMenuItem.h"
 #include "ui/common/qt_text.h"

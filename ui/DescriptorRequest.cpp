@@ -1,6 +1,7 @@
 #include "ui/DescriptorRequest.h"
 
 #include <exception>
+#include <utility>
 
 #include "zclient/core/startup.h"
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPointer>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ui/MyMenuItem.h"

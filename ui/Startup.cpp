@@ -1,5 +1,7 @@
 #include "ui/Startup.h"
 
+#include <utility>
+
 #include "ui/UMain.h"
 #include "ui/browser/ServerPreconnect.h"
 #include "ui/common/qt_text.h"

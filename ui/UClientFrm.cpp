@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <utility>
 
 #include "ui/browser/BrowserView.h"
 #include "ui/browser/FullScreen.h"

@@ -14,6 +14,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <optional>
 
 #include "ui/AccessKeys.h"
 #include "ui/DesktopIntegration.h"

@@ -5,6 +5,8 @@
 // sanitizer cannot follow.
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -20,9 +20,13 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/ui/engine_hints.h"
 #include "tests/ui/qt_test_main.h"

@@ -5,6 +5,7 @@
 #include <QWebEnginePage>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "ui/browser/PagePermissions.h"
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QWebEnginePage>
 #include <QWheelEvent>
+#include <initializer_list>
 
 #include "ui/browser/BrowserPage.h"
 #include "zclient/core/zoom.h"

@@ -1,5 +1,7 @@
 // Qt before 6.8: a request names its origin and feature, and the page answers it.
 #include <QWebEnginePage>
+#include <functional>
+#include <utility>
 
 #include "ui/browser/PagePermissions.h"
 

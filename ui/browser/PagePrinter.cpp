@@ -3,6 +3,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWebEngineView>
+#include <utility>
 
 namespace zclient::ui {
 

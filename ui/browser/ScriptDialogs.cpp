@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <string>
 
 #include "ui/common/WindowLook.h"
 #include "ui/common/qt_text.h"

@@ -4,6 +4,7 @@
 #include <QWebEngineSettings>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace zclient::ui {
 

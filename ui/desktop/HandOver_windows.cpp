@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ui/desktop/HandOverPlatform.h"

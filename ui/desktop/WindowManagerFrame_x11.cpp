@@ -1,5 +1,7 @@
 #include <QGuiApplication>
 #include <QWidget>
+#include <cstdint>
+#include <optional>
 #include <thread>
 
 #include "ui/desktop/WindowManagerFrame.h"

@@ -10,6 +10,8 @@
 #include <QWebEngineProfile>
 #include <QWheelEvent>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/ui/page_ready.h"
 #include "tests/ui/qt_test_main.h"

@@ -3,6 +3,8 @@
 #include <QPrintDialog>
 #include <QTimer>
 #include <csignal>
+#include <functional>
+#include <utility>
 
 #include "tests/ui/browser/platform_support.h"
 

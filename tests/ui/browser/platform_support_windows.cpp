@@ -3,6 +3,7 @@
 #include <QPrintDialog>
 #include <QTimer>
 #include <cwchar>
+#include <utility>
 
 #include "tests/ui/browser/platform_support.h"
 

@@ -13,8 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/support/env_guard.h"

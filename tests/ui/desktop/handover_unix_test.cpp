@@ -22,7 +22,9 @@
 #include <csignal>
 #include <cstring>
 #include <future>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "tests/support/env_guard.h"
