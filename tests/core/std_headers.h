@@ -3,7 +3,7 @@
 // helper of the code's own that shares a name with one of the standard
 // library's then stops the build here, as it would where another library's
 // headers happen to bring that name in (MSVC's <chrono> brings std::quoted).
-// Each library's private use of its own headers differs; this is the union.
+// Deprecated headers (<codecvt>, <ciso646>) are left out: some libraries warn.
 #pragma once
 
 #if __has_include(<algorithm>)
@@ -59,9 +59,6 @@
 #endif
 #if __has_include(<cmath>)
 #include <cmath>
-#endif
-#if __has_include(<codecvt>)
-#include <codecvt>
 #endif
 #if __has_include(<compare>)
 #include <compare>
