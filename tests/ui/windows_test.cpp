@@ -25,6 +25,7 @@
 #include <mutex>
 
 #include "tests/ui/engine_hints.h"
+#include "tests/ui/page_ready.h"
 #include "tests/ui/qt_test_main.h"
 #include "tests/ui/site.h"
 #include "tests/ui/started_client.h"
