@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QString>
 #include <QtGlobal>
+#include <string>
 
 #include "ui/desktop/Updater.h"
 
@@ -10,9 +12,8 @@ namespace zclient::ui {
 namespace {
 
 // WinSparkle's settings (when it last looked, a version the player skipped)
-// live under HKCU\Software\<company>\<app>\WinSparkle.
+// live under HKCU\Software\<company>\<application name>\WinSparkle.
 constexpr const wchar_t* kCompany = L"Zelvan";
-constexpr const wchar_t* kApp = L"Zelvan Okey";
 constexpr int kCheckIntervalSeconds = 24 * 60 * 60;
 
 // Both are called on WinSparkle's own thread, once the player has chosen to
@@ -47,7 +48,8 @@ void Updater::start() {
     }
     win_sparkle_set_appcast_url(ZCLIENT_APPCAST_URL);
     // Before the settings below: they are written under the key these name.
-    win_sparkle_set_app_details(kCompany, kApp, L"" ZCLIENT_VERSION);
+    const std::wstring app = QCoreApplication::applicationName().toStdWString();
+    win_sparkle_set_app_details(kCompany, app.c_str(), L"" ZCLIENT_VERSION);
     win_sparkle_set_lang("tr");
     // Decided for the player, so WinSparkle never asks whether to look.
     win_sparkle_set_automatic_check_for_updates(1);
