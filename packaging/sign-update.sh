@@ -32,6 +32,8 @@ fail() {
 [[ $url =~ ^https?://[^[:space:]\"\<\>]+$ ]] || fail "the download address is no http(s) address: $url"
 [[ $version =~ ^[0-9]+(\.[0-9]+)*$ ]] || fail "the version is not numbers and dots: $version"
 [ -n "${ZCLIENT_UPDATE_PRIVATE_KEY:-}" ] || fail "no private key: ZCLIENT_UPDATE_PRIVATE_KEY is empty"
+# pkeyutl signs Ed25519 over a whole file (-rawin) from OpenSSL 3 on.
+[[ $(openssl version) =~ ^OpenSSL\ [3-9]\. ]] || fail "needs OpenSSL 3 or later, not $(openssl version)"
 
 umask 077
 key=$(mktemp)
