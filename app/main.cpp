@@ -12,6 +12,7 @@
 #include "ui/browser/BrowserStorage.h"
 #include "ui/common/qt_text.h"
 #include "ui/desktop/HandOver.h"
+#include "ui/desktop/Updater.h"
 #include "ui/desktop/WindowActivation.h"
 #include "zclient/core/texts.h"
 #include "zclient/core/user_locale.h"
@@ -70,6 +71,10 @@ int main(int argc, char* argv[]) {
     QObject::connect(&frmZClient, &zclient::ui::TfrmZClient::closed, &app,
                      [] { QCoreApplication::exit(0); });
     zclient::ui::Startup startup(frmZClient, std::move(descriptorRequest));
+    // The updater's first look waits for the start page, so that no start waits for it.
+    zclient::ui::Updater updater;
+    QObject::connect(&frmZClient, &zclient::ui::TfrmZClient::startPageSettled, &frmZClient,
+                     [&updater] { updater.start(); });
     // The window is the player's once it is up: later starts bring it back.
     QObject::connect(&startup, &zclient::ui::Startup::done, &frmZClient, [&] {
         handOver.serve(&frmZClient, [&frmZClient](const zclient::ui::LaunchTokens& tokens) {

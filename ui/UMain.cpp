@@ -123,7 +123,12 @@ TfrmZClient::TfrmZClient(QWebEngineProfile& profile, QWidget* parent)
             [this] { WebBrowser1ProgressChange(pendingProgress_, 100); });
     connect(
         page_, &QWebEnginePage::loadFinished, this,
-        [this] { QTimer::singleShot(kStartMemoryMs, this, [] { handBackFreedMemory(); }); },
+        [this] {
+            QTimer::singleShot(kStartMemoryMs, this, [this] {
+                handBackFreedMemory();
+                emit startPageSettled();
+            });
+        },
         Qt::SingleShotConnection);
     connect(&profile_, &QWebEngineProfile::downloadRequested, this,
             &TfrmZClient::showRefusedDownload);

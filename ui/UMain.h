@@ -90,6 +90,9 @@ public:
 signals:
     // The player confirmed the close; the program ends.
     void closed();
+    // The start page loaded a moment ago and is on the screen: what must not
+    // slow the start may begin.
+    void startPageSettled();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks an installed Windows tree of the client, as the installer leaves it.
 
-    check-windows-tree.py ROOT [--bindir bin] [--system-dir DIR]
+    check-windows-tree.py ROOT [--bindir bin] [--system-dir DIR] [--updater]
 
 ROOT is the install folder (what the installer's /D= named). The program is
 ROOT/<bindir>/zclient.exe with its qt.conf; every other place is found as
@@ -11,7 +11,8 @@ Qt finds it, through qt.conf's [Paths] and Qt's defaults on Windows:
 - its resources (qtwebengine_resources.pak, icudtl.dat) in Data/resources,
 - its locales in Translations/qtwebengine_locales (Turkish among them),
 - the Windows platform plugin in Plugins/platforms,
-- the Visual C++ runtime and libcurl beside the program,
+- the Visual C++ runtime and libcurl beside the program, and WinSparkle's
+  DLL with --updater (a build with ZCLIENT_APPCAST_URL),
 - and every DLL that the program, the process, the DLLs beside them and
   every plugin import, in the program's folder or in the system folder (the
   C++ runtime must not come from there: an older one may be installed).
@@ -32,6 +33,7 @@ RESOURCES = ("qtwebengine_resources.pak", "icudtl.dat")
 LOCALES = ("en-US.pak", "tr.pak")
 CXX_RUNTIME = ("msvcp140.dll", "vcruntime140.dll", "vcruntime140_1.dll")
 CURL = ("libcurl.dll",)
+UPDATER = ("WinSparkle.dll",)
 # Every DLL of the Visual C++ runtime: beside the program, never the system's.
 CXX_RUNTIME_PREFIXES = ("msvcp140", "vcruntime140", "concrt140", "vccorlib140")
 # Qt's defaults on Windows for what qt.conf leaves out.
@@ -131,7 +133,7 @@ def check_imports(binaries, system_dir):
     return problems
 
 
-def check_tree(root, bindir, system_dir):
+def check_tree(root, bindir, system_dir, updater=False):
     program_dir = root / bindir
     program = program_dir / PROGRAM
     if not program.is_file():
@@ -158,6 +160,8 @@ def check_tree(root, bindir, system_dir):
     need(paths["plugins"] / "platforms", ["qwindows.dll"], "the Windows platform plugin")
     need(program_dir, CXX_RUNTIME, "the Visual C++ runtime")
     need(program_dir, CURL, "libcurl")
+    if updater:
+        need(program_dir, UPDATER, "the updater")
 
     binaries = [program] + sorted(p for p in program_dir.glob("*.dll"))
     if process.is_file():
@@ -178,8 +182,10 @@ def main(argv=None):
     parser.add_argument("--system-dir", type=Path,
                         default=default_system if default_system.is_dir() else None,
                         help="where Windows' own DLLs are (default %%SystemRoot%%\\System32)")
+    parser.add_argument("--updater", action="store_true",
+                        help="the program was built with the updater (WinSparkle)")
     args = parser.parse_args(argv)
-    problems = check_tree(args.root.resolve(), args.bindir, args.system_dir)
+    problems = check_tree(args.root.resolve(), args.bindir, args.system_dir, args.updater)
     for problem in problems:
         print(problem)
     if problems:

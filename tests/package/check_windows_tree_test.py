@@ -90,6 +90,20 @@ class TreeCheck(unittest.TestCase):
                 finally:
                     saved.write_bytes(data)
 
+    def test_a_build_with_the_updater_needs_its_dll_and_its_imports(self):
+        updater = self.root / "bin/WinSparkle.dll"
+        problems = check.check_tree(self.root, "bin", self.system, updater=True)
+        self.assertTrue(any("the updater missing: no WinSparkle.dll" in p for p in problems),
+                        problems)
+        # Any DLL stands in for it; what it imports is checked as the rest.
+        shutil.copy(WINE_DLLS / "iphlpapi.dll", updater)
+        for name in ("advapi32.dll", "nsi.dll", "dnsapi.dll"):
+            shutil.copy(WINE_DLLS / name, self.system / name)
+        self.assertEqual(check.check_tree(self.root, "bin", self.system, updater=True), [])
+        (self.system / "dnsapi.dll").unlink()
+        problems = check.check_tree(self.root, "bin", self.system, updater=True)
+        self.assertTrue(any(p.startswith(str(updater)) for p in problems), problems)
+
     def test_the_process_where_windeployqt_leaves_it_fails(self):
         (self.root / "bin/QtWebEngineProcess.exe").rename(self.root / "QtWebEngineProcess.exe")
         problems = self.problems()

@@ -7,6 +7,12 @@ and all; then that a second start hands over to it, ends and brings the
 minimized window back, without a request of its own. Saves a screenshot of the screen either way. Run by
 .github/workflows/windows.yml with PowerShell 7.
 
+With -AppcastPath (a client built with ZCLIENT_APPCAST_URL on this server)
+it checks the updater too: its request for the appcast (a 404 here: there is
+no update) arrives only once the start page is in, never before the caption
+reads as served, and WinSparkle keeps its settings under the player's
+registry key, HKCU\Software\Zelvan\Zelvan Okey\WinSparkle.
+
 The client runs as on a player's PC: without the build's Qt and vcpkg on its
 PATH (every entry under a -BuildRoots folder is dropped) and without Qt's
 plugin and import paths, so that whatever the installed tree lacks is
@@ -16,6 +22,7 @@ that display scaling (QT_SCALE_FACTOR), for the screenshot.
     run-installed-windows.ps1 -Program <zclient.exe> -Screenshot <png>
                               [-BuildRoots <folder>,...] [-ScaleFactor 1.5]
                               [-Port 8765] [-StartPageName welcome.html]
+                              [-AppcastPath /zclient/appcast.xml]
 #>
 param(
     [Parameter(Mandatory)] [string] $Program,
@@ -24,6 +31,7 @@ param(
     [double] $ScaleFactor = 0,
     [int] $Port = 8765,
     [string] $StartPageName = 'welcome.html',
+    [string] $AppcastPath = '',
     [int] $TimeoutSeconds = 120
 )
 $ErrorActionPreference = 'Stop'
@@ -95,8 +103,16 @@ Add-Type -Namespace ZClientCheck -Name Window -MemberDefinition @'
 [DllImport("user32.dll")] public static extern bool IsIconic(IntPtr window);
 '@
 
+# Whether the server has been asked for the appcast yet.
+$appcastRequest = "`"GET $AppcastPath "
+function Test-AppcastAsked {
+    (Test-Path $serverLog) -and "$(Get-Content -Raw -Encoding utf8 $serverLog)".Contains($appcastRequest)
+}
+
 $client = Start-Process -FilePath $Program -PassThru
 $caption = ''
+$appcast = 'not checked'
+$appcastEarly = $false
 $secondStart = 'not tried'
 $deadline = (Get-Date).AddSeconds($TimeoutSeconds)
 try {
@@ -106,8 +122,25 @@ try {
         if ($client.HasExited) {
             throw "zclient.exe ended (exit code $($client.ExitCode)) before its caption read '$expected'"
         }
+        # Read before the caption: a request in the log here came before the
+        # start page could be on the screen (the updater starts a second
+        # after the page has loaded; the caption is read every half second).
+        $appcastEarly = $AppcastPath -and (Test-AppcastAsked)
         $caption = $client.MainWindowTitle
         if ($caption -ceq $expected) { break }
+    }
+    # The updater looks once the start page is on the screen, and only then.
+    if ($AppcastPath -and $caption -ceq $expected) {
+        if ($appcastEarly) {
+            $appcast = 'the appcast was asked for before the start page was in'
+        } else {
+            $appcast = 'the appcast was never asked for'
+            $askedBy = (Get-Date).AddSeconds(30)
+            while ((Get-Date) -lt $askedBy) {
+                if (Test-AppcastAsked) { $appcast = 'ok'; break }
+                Start-Sleep -Milliseconds 200
+            }
+        }
     }
     # A second start, the player's from the Start menu while the client is
     # minimized: it hands over and ends, and the first one comes back.
@@ -147,6 +180,14 @@ if ($caption -cne $expected) {
 }
 if ($secondStart -ne 'ok') {
     $failures += "hand-over: $secondStart"
+}
+if ($AppcastPath) {
+    if ($appcast -ne 'ok') { $failures += "updater: $appcast" }
+    # Set by the client before WinSparkle starts, so that it never asks the
+    # player whether to look: in the player's own part of the registry.
+    $settings = 'HKCU:\Software\Zelvan\Zelvan Okey\WinSparkle'
+    try { $check = Get-ItemPropertyValue -Path $settings -Name CheckForUpdates } catch { $check = 'none' }
+    if ($check -ne '1') { $failures += "updater: $settings has CheckForUpdates '$check', not '1'" }
 }
 # The client asked for the descriptor, then for the start page it named; the
 # second start, which handed over, asked for nothing.

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tests/ui/engine_hints.h"
+#include "tests/ui/page_ready.h"
 #include "tests/ui/qt_test_main.h"
 #include "tests/ui/site.h"
 #include "tests/ui/started_client.h"
@@ -392,6 +393,30 @@ private slots:
         QTRY_COMPARE(site.requests("/start.html"), std::size_t{1});
         QCOMPARE(loaded.count(), 0);
         QCOMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey"));
+    }
+
+    // What must not slow the start (the updater's first look) is told once,
+    // a moment after the start page has loaded: not at the load, when the
+    // page may not be on the screen yet, and never again for later pages.
+    void theStartPageSettlesOnceAfterItHasLoaded() {
+        Site site;
+        site.page("/start.html", "Lobi");
+        site.page("/rules.html", "Kurallar");
+        site.descriptor("StartURL={base}/start.html\n");
+        auto w = window(site);
+        QSignalSpy loaded(browser(*w), &QWebEngineView::loadFinished);
+        QSignalSpy settled(w.get(), &TfrmZClient::startPageSettled);
+
+        QVERIFY(zclient::testing::started(*w));
+        QTRY_COMPARE(loaded.count(), 1);
+        QCOMPARE(settled.count(), 0);
+        QVERIFY(zclient::testing::pageIsUp(*browser(*w)));
+        QTRY_COMPARE(settled.count(), 1);
+
+        w->openInMainBrowser(site.url("/rules.html"));
+        QTRY_COMPARE(loaded.count(), 2);
+        QTest::qWait(1500);
+        QCOMPARE(settled.count(), 1);
     }
 
     // Each new percentage repaints the whole window: the status bar takes
