@@ -1,8 +1,7 @@
-; Included at the top of CPack's NSIS script (CPACK_NSIS_DEFINES). Qt 6 runs
-; on 64-bit Windows 10 1809 (build 17763) or later and on Windows 11 only:
-; elsewhere the installed program would not start, so the installer stops
-; first, with a message, before its first page and again before it installs
-; (a silent install shows no page).
+; Included at the top of CPack's NSIS script (through windows-installer.nsh).
+; Qt 6 runs on 64-bit Windows 10 1809 (build 17763) or later and on
+; Windows 11 only: elsewhere the installed program would not start, so the
+; installer stops first, with a message, before anything is written.
 !include LogicLib.nsh
 !include x64.nsh
 !include WinVer.nsh
@@ -18,3 +17,11 @@ FunctionEnd
 
 ; The first page of the installer, the welcome page, asks first.
 !define MUI_PAGE_CUSTOMFUNCTION_PRE zclientRequireSupportedWindows
+
+; A silent install shows no page: it asks in the first section, which this
+; one is, as it stands before CPack's own. CPack's section begins by making
+; the install folder (SetOutPath "$INSTDIR"), before the commands it lets a
+; project add there (CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS).
+Section "-Supported Windows"
+  Call zclientRequireSupportedWindows
+SectionEnd

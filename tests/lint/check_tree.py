@@ -4,6 +4,8 @@
     check_tree.py format        C++ sources as clang-format (Debian 12's) makes them
     check_tree.py editorconfig  every text file as .editorconfig says
     check_tree.py python        every Python file clean by flake8 (.flake8)
+    check_tree.py workflows     the GitHub workflows as GitHub reads them: keys,
+                                values and expressions (tools/workflow-lint)
 
 Each lists what is wrong, file by file, and exits 1 if anything is.
 """
@@ -17,7 +19,7 @@ ROOT = Path(__file__).resolve().parents[2]
 CLANG_FORMAT = "clang-format-14"
 CXX_SUFFIXES = {".cpp", ".h"}
 # Never the project's own: what a build or a run leaves in the tree.
-SKIPPED_DIRS = {".git", "build", "out", ".cache", "__pycache__"}
+SKIPPED_DIRS = {".git", "build", "out", ".cache", "__pycache__", "node_modules"}
 
 
 def tree_files():
@@ -101,9 +103,23 @@ def check_editorconfig(files):
     return ok
 
 
+WORKFLOW_LINT = ROOT / "tools" / "workflow-lint"
+
+
+def check_workflows(files):
+    workflows = [str(p) for p in files
+                 if p.parent == ROOT / ".github" / "workflows" and p.suffix in (".yml", ".yaml")]
+    if not (WORKFLOW_LINT / "node_modules" / "@actions" / "workflow-parser").is_dir():
+        print(f"{WORKFLOW_LINT.relative_to(ROOT)}: the checker is not installed: "
+              "run scripts/install-deps")
+        return False
+    run = subprocess.run(["node", str(WORKFLOW_LINT / "check-workflows.mjs"), *workflows], cwd=ROOT)
+    return run.returncode == 0
+
+
 def main():
     checks = {"format": check_format, "editorconfig": check_editorconfig,
-              "python": check_python}
+              "python": check_python, "workflows": check_workflows}
     if len(sys.argv) != 2 or sys.argv[1] not in checks:
         print(__doc__, file=sys.stderr)
         return 2

@@ -13,6 +13,8 @@ Qt finds it, through qt.conf's [Paths] and Qt's defaults on Windows:
 - the Windows platform plugin in Plugins/platforms,
 - the Visual C++ runtime and libcurl beside the program, and WinSparkle's
   DLL with --updater (a build with ZCLIENT_APPCAST_URL),
+- no plugins of a kind the client does not use (positioning: pages are
+  refused location),
 - and every DLL that the program, the process, the DLLs beside them and
   every plugin import, in the program's folder or in the system folder (the
   C++ runtime must not come from there: an older one may be installed).
@@ -34,6 +36,8 @@ LOCALES = ("en-US.pak", "tr.pak")
 CXX_RUNTIME = ("msvcp140.dll", "vcruntime140.dll", "vcruntime140_1.dll")
 CURL = ("libcurl.dll",)
 UPDATER = ("WinSparkle.dll",)
+# Plugin kinds the client never loads, and why.
+UNUSED_PLUGINS = {"position": "the client uses no positioning"}
 # Every DLL of the Visual C++ runtime: beside the program, never the system's.
 CXX_RUNTIME_PREFIXES = ("msvcp140", "vcruntime140", "concrt140", "vccorlib140")
 # Qt's defaults on Windows for what qt.conf leaves out.
@@ -162,6 +166,11 @@ def check_tree(root, bindir, system_dir, updater=False):
     need(program_dir, CURL, "libcurl")
     if updater:
         need(program_dir, UPDATER, "the updater")
+    for kind, why in UNUSED_PLUGINS.items():
+        shipped = sorted(p.name for p in (paths["plugins"] / kind).glob("*.dll"))
+        if shipped:
+            problems.append("%s shipped in %s: %s"
+                            % (", ".join(shipped), paths["plugins"] / kind, why))
 
     binaries = [program] + sorted(p for p in program_dir.glob("*.dll"))
     if process.is_file():

@@ -133,6 +133,14 @@ class TreeCheck(unittest.TestCase):
         self.assertTrue(any(p.startswith(str(plugin)) and "imports dnsapi.dll, found neither in "
                             in p for p in problems), problems)
 
+    def test_positioning_plugins_are_named(self):
+        # windeployqt ships them with Qt Positioning, which the engine links;
+        # the NMEA one imports Qt6SerialPort.dll.
+        shutil.copy(WINE_DLLS / "msvcrt.dll", self.place("plugins/position/qtposition_nmea.dll"))
+        problems = self.problems()
+        self.assertTrue(any("qtposition_nmea.dll shipped in " in p
+                            and "the client uses no positioning" in p for p in problems), problems)
+
     def test_an_import_found_nowhere_is_named(self):
         (self.system / "msvcrt.dll").unlink()
         problems = self.problems()
