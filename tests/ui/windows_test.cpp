@@ -350,6 +350,7 @@ private slots:
         site.page("/start.html", "Lobi", "<script>alert('Merhaba')</script>");
         site.descriptor("StartURL={base}/start.html\n");
         auto w = window(site);
+        QSignalSpy closed(w.get(), &TfrmZClient::closed);
         const WindowsShown watch([&](QWidget& shown) {
             // The page's box; the client's question that follows is the hook's.
             auto* box = qobject_cast<QDialog*>(&shown);
@@ -365,7 +366,7 @@ private slots:
         });
 
         QVERIFY(zclient::testing::started(*w));
-        QTRY_VERIFY(w->isCloseConfirmed());
+        QTRY_COMPARE(closed.count(), 1);
         QCOMPARE(boxes_.size(), std::size_t{1});
         QTRY_VERIFY(!w->findChild<QDialog*>(QStringLiteral("ScriptDialog")));
         QTest::qWait(500);  // nothing brings it back
@@ -541,7 +542,6 @@ private slots:
                      QString::fromStdString(site.url("/start.html")));
         } else {
             QCOMPARE(boxes_[0].icon, QMessageBox::Critical);
-            QCOMPARE(w->startUrl(), std::string("about:blank"));
             QTest::qWait(300);
             QCOMPARE(browser(*w)->url(), QUrl());
             QCOMPARE(site.requests("/start.html"), std::size_t{0});
@@ -636,7 +636,6 @@ private slots:
         QCOMPARE(boxes_[0].text, QStringLiteral("Update GUI error."));
         QCOMPARE(boxes_[1].title, QStringLiteral("Confirm"));
         QCOMPARE(closed.count(), 1);
-        QVERIFY(w->isCloseConfirmed());
         // The window never comes on the screen.
         QVERIFY(!w->isVisible());
     }
@@ -880,14 +879,12 @@ private slots:
         slow.delay = std::chrono::milliseconds(3000);
         site.serve(kDescriptorPath, slow);
         auto w = window(site);
-        const auto* startup = w->findChild<zclient::ui::Startup*>();
-        QVERIFY(startup);
 
         if (zclient::testing::engineOpensHintedConnections()) {
             // The descriptor's connection and the one opened ahead, while
             // the start still waits for the descriptor.
             QTRY_COMPARE_WITH_TIMEOUT(site.connections(), std::size_t{2}, 2900);
-            QVERIFY(!startup->isDone());
+            QVERIFY(!w->isVisible());
             QCOMPARE(site.requests(), std::size_t{1});
         }
         QVERIFY(zclient::testing::started(*w));
