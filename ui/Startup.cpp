@@ -15,7 +15,7 @@ Startup::Startup(TfrmZClient& window, std::unique_ptr<DescriptorRequest> request
     // already in leaves the engine's start to the main page alone.
     if (!request_->reply().isFinished() && core::isWebAddress(request_->address())) {
         preconnect_ = std::make_unique<ServerPreconnect>(window_.profile(),
-                                                         addressToUrl(request_->address()));
+                                                         addressToUrl(request_->address()), *this);
     }
     // In already or not, the reply comes as an event once the loop runs.
     reply_.setFuture(request_->reply());

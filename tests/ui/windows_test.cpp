@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <algorithm>
@@ -83,6 +84,7 @@ struct Box {
     QString text;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
+    bool windowUp;  // the main window on the screen while the box was
 };
 
 QStringList texts(const QList<QAction*>& entries) {
@@ -118,14 +120,19 @@ private:
                                         std::unique_ptr<DescriptorRequest> early = nullptr) {
         auto w = std::make_unique<TfrmZClient>(*profile_);
         zclient::testing::start(*w, site, args, std::move(early));
-        w->setMessageBoxHook([this](QMessageBox& box) {
-            boxes_.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
+        TfrmZClient* main = w.get();
+        w->setMessageBoxHook([this, main](QMessageBox& box) {
+            const std::size_t at = boxes_.size();
+            boxes_.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons(),
+                              main->isVisible()});
             const QMessageBox::StandardButton answer =
                 answers_.empty() ? QMessageBox::Ok : answers_.front();
             if (!answers_.empty()) answers_.erase(answers_.begin());
             QMetaObject::invokeMethod(
                 &box,
-                [&box, answer] {
+                [this, main, at, &box, answer] {
+                    // As the player answers it, the box is up.
+                    if (main->isVisible()) boxes_[at].windowUp = true;
                     if (answer == QMessageBox::Escape) {
                         QTest::keyClick(&box, Qt::Key_Escape);
                     } else {
@@ -536,6 +543,9 @@ private slots:
         QCOMPARE(boxes_[0].title, title);
         QCOMPARE(boxes_[0].text, text);
         QCOMPARE(boxes_[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        // The box came alone: the window only once it was answered.
+        QVERIFY(!boxes_[0].windowUp);
+        QVERIFY(w->isVisible());
         if (startPageOpens) {
             QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
             QCOMPARE(browser(*w)->url().toString(),
@@ -614,7 +624,8 @@ private slots:
         // menu that stays usable (a desktop's own panel draws it) and confirms.
         bool chose = false;
         w->setMessageBoxHook([&](QMessageBox& box) {
-            boxes_.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
+            boxes_.push_back(
+                {box.windowTitle(), box.text(), box.icon(), box.standardButtons(), w->isVisible()});
             if (!chose) {
                 chose = true;
                 QMetaObject::invokeMethod(
@@ -795,10 +806,12 @@ private slots:
         site.page("/start.html", "Lobi");
         site.descriptor("AppWidth=700,AppHeight=500\nMenu=Oyun\nStartURL={base}/start.html");
         auto early = zclient::ui::startDescriptorRequest({"abc", "def"}, site.baseUrl());
-        QTRY_COMPARE(site.requests(kDescriptorPath), std::size_t{1});
+        QTRY_VERIFY(early->reply().isFinished());
 
         auto w = window(site, {"abc", "def"}, std::move(early));
         QCOMPARE(site.requests(kDescriptorPath), std::size_t{1});
+        // The reply is in: no connection is opened ahead of the start page.
+        QVERIFY(!w->findChild<QWebEnginePage*>(QStringLiteral("ServerPreconnect")));
         QVERIFY(zclient::testing::started(*w));
         QCOMPARE(texts(bar(*w)->actions()), (QStringList{"&Zelvan", "&Oyun"}));
         QCOMPARE(w->frameGeometry().size(), QSize(700, 500));
@@ -879,6 +892,7 @@ private slots:
         slow.delay = std::chrono::milliseconds(3000);
         site.serve(kDescriptorPath, slow);
         auto w = window(site);
+        QVERIFY(w->findChild<QWebEnginePage*>(QStringLiteral("ServerPreconnect")));
 
         if (zclient::testing::engineOpensHintedConnections()) {
             // The descriptor's connection and the one opened ahead, while
@@ -891,6 +905,7 @@ private slots:
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
         QCOMPARE(site.requests(kDescriptorPath), std::size_t{1});
         QCOMPARE(site.requests("/start.html"), std::size_t{1});
+        QVERIFY(!w->findChild<QWebEnginePage*>(QStringLiteral("ServerPreconnect")));
         // Every connection carried a request: none was left standing idle,
         // so the one opened ahead took the start page's.
         QTRY_COMPARE(site.connections(), site.requests());
