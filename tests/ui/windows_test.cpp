@@ -636,10 +636,12 @@ private slots:
             QMetaObject::invokeMethod(
                 &box, [&box] { box.button(QMessageBox::Ok)->click(); }, Qt::QueuedConnection);
         });
-        // The start-up box is answered once the confirmation is done.
-        QTimer::singleShot(1000, this, [] {
+        // The start-up box, if it is still there, is answered once the confirmation is done.
+        bool answerTried = false;
+        QTimer::singleShot(1000, this, [&answerTried] {
             if (QWidget* box = QApplication::activeModalWidget())
                 QTest::keyClick(box, Qt::Key_Return);
+            answerTried = true;
         });
         QVERIFY(zclient::testing::started(*w));
 
@@ -648,6 +650,8 @@ private slots:
         QCOMPARE(boxes_[1].title, QStringLiteral("Confirm"));
         QCOMPARE(closed.count(), 1);
         // The window never comes on the screen.
+        QTRY_VERIFY(answerTried);
+        QTest::qWait(100);
         QVERIFY(!w->isVisible());
     }
 
