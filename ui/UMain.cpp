@@ -180,7 +180,7 @@ void TfrmZClient::FormShow(const core::FirstShow& first) {
     // unshown view's 100x30, a game that measures its table draws it that small.
     layOutUnshown(*this);
     // The page begins before the show, in the same turn of the loop, so that
-    // the engine's QQuickWidget is in the window when it is first mapped.
+    // the engine's QQuickWidget is in the window from its first mapping.
     if (first.opensStartUrl) {
         openInMainBrowser(FStartURL);
     } else {

@@ -272,9 +272,8 @@ private slots:
         QVERIFY(boxes_.empty());
     }
 
-    // Every browser window is shown with the engine's widget already in it:
-    // added to a window on the screen, the widget has the window system make
-    // that window anew, and the player sees the window go and come back.
+    // Every browser window is shown with the engine's QQuickWidget already in
+    // it, so that its native window is never recreated on the screen.
     void everyWindowIsShownWithTheEnginesWidget_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("descriptor");
