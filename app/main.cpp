@@ -66,8 +66,8 @@ int main(int argc, char* argv[]) {
     zclient::ui::BrowserStorage storage;
 
     zclient::ui::TfrmZClient frmZClient(storage.profile());
-    // exit() rather than quit(): a close confirmed while a start-up box is
-    // open must end the box's loop too.
+    // The player confirmed the close, perhaps while a start-up box was up:
+    // the program ends, and the window never comes.
     QObject::connect(&frmZClient, &zclient::ui::TfrmZClient::closed, &app,
                      [] { QCoreApplication::exit(0); });
     zclient::ui::Startup startup(frmZClient, std::move(descriptorRequest));

@@ -61,6 +61,12 @@ bool startsWith(const std::vector<std::string>& log, const std::vector<std::stri
     return true;
 }
 
+// The window's size and start page that two runs read.
+bool sameWindow(const ApplyResult& a, const ApplyResult& b) {
+    return a.outerWidth == b.outerWidth && a.outerHeight == b.outerHeight &&
+           a.startUrl == b.startUrl;
+}
+
 ApplyResult applyChecked(std::string_view text, const CaptionMatcher& matcher,
                          RecordingTarget& target) {
     const ApplyResult result = applyDescriptor(text, target, matcher);
@@ -86,7 +92,8 @@ ApplyResult applyChecked(std::string_view text, const CaptionMatcher& matcher,
 void checkTheCheck(std::string_view text, const CaptionMatcher& matcher,
                    const RecordingTarget& target, const ApplyResult& result) {
     const DescriptorCheck checked = zclient::core::checkDescriptor(text, matcher);
-    check(checked.bar.log() == target.log(), "the check's run differs from the client's");
+    check(checked.bar.log() == target.log() && sameWindow(checked.result, result),
+          "the check's run differs from the client's");
     check((checked.exitStatus() == zclient::core::kCheckFails) == !result.ok(),
           "the check fails other than the client");
     const auto firstError =
@@ -130,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkTheCheck(text, matcher, target, result);
         auto same = RecordingTarget::withBuiltInMenu();
         const ApplyResult sameResult = applyChecked(decoded, matcher, same);
-        check(same.log() == target.log() && sameResult.line == result.line,
+        check(same.log() == target.log() && sameResult.line == result.line &&
+                  sameWindow(sameResult, result),
               "the decoded text does other than its bytes");
 
         if (!result.ok()) {

@@ -4,12 +4,12 @@
 #include <QMenuBar>
 #include <algorithm>
 #include <stdexcept>
-
-#include "ui/UMain.h"
+#include <utility>
 
 namespace zclient::ui {
 
-MenuBarAdapter::MenuBarAdapter(TfrmZClient& window, QMenuBar& bar) : window_(window), bar_(bar) {}
+MenuBarAdapter::MenuBarAdapter(QMenuBar& bar, Chosen chosen)
+    : bar_(bar), chosen_(std::move(chosen)) {}
 
 std::vector<std::string> MenuBarAdapter::topLevelCaptions() const {
     std::vector<std::string> captions;
@@ -35,9 +35,8 @@ core::ItemRef MenuBarAdapter::insertItem(core::MenuRef menu, const std::string& 
     if (!list) throw std::logic_error("no such menu");
     auto* entry = new TMyMenuItem(caption, &bar_);
     // The adapter lives for one descriptor run; the entry's handler outlives it.
-    TfrmZClient* window = &window_;
-    QObject::connect(entry, &QAction::triggered, window,
-                     [window, entry] { window->MyMenuItemClick(entry); });
+    QObject::connect(entry, &QAction::triggered, entry,
+                     [chosen = chosen_, entry] { chosen(entry); });
     const QList<QAction*> present = list->actions();
     list->insertAction(present.isEmpty() ? nullptr : present.front(), entry);
     changed_.push_back(list);
@@ -61,15 +60,6 @@ void MenuBarAdapter::setPopupWidth(core::ItemRef ref, std::int32_t width) {
 }
 void MenuBarAdapter::setPopupHeight(core::ItemRef ref, std::int32_t height) {
     item(ref).PopupHeight = height;
-}
-void MenuBarAdapter::setOuterWidth(std::int32_t width) {
-    window_.setOuterWidth(width);
-}
-void MenuBarAdapter::setOuterHeight(std::int32_t height) {
-    window_.setOuterHeight(height);
-}
-void MenuBarAdapter::setStartUrl(const std::string& url) {
-    window_.setStartUrl(url);
 }
 
 std::vector<QWidget*> MenuBarAdapter::takeChangedLists() {

@@ -13,12 +13,13 @@ class QMenuBar;
 
 namespace zclient::ui {
 
-class TfrmZClient;
-
-// The descriptor's operations on the real menu bar and the main window.
+// The descriptor's operations on the real menu bar.
 class MenuBarAdapter : public core::DescriptorTarget {
 public:
-    MenuBarAdapter(TfrmZClient& window, QMenuBar& bar);
+    // An entry made here, when the player chooses it.
+    using Chosen = std::function<void(TMyMenuItem*)>;
+
+    MenuBarAdapter(QMenuBar& bar, Chosen chosen);
 
     std::vector<std::string> topLevelCaptions() const override;
     core::MenuRef appendMenu(const std::string& caption) override;
@@ -27,9 +28,6 @@ public:
     void setTarget(core::ItemRef item, const std::string& target) override;
     void setPopupWidth(core::ItemRef item, std::int32_t width) override;
     void setPopupHeight(core::ItemRef item, std::int32_t height) override;
-    void setOuterWidth(std::int32_t width) override;
-    void setOuterHeight(std::int32_t height) override;
-    void setStartUrl(const std::string& url) override;
 
     // The lists that gained entries since the last call.
     std::vector<QWidget*> takeChangedLists();
@@ -37,8 +35,8 @@ public:
 private:
     TMyMenuItem& item(core::ItemRef ref) const;
 
-    TfrmZClient& window_;
     QMenuBar& bar_;
+    Chosen chosen_;
     std::vector<QPointer<TMyMenuItem>> items_;
     std::vector<QWidget*> changed_;
 };

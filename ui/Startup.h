@@ -3,8 +3,6 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include "ui/DescriptorRequest.h"
 #include "zclient/core/http_fetch.h"
@@ -20,14 +18,12 @@ class TfrmZClient;
 // then the window takes the descriptor's size, appears once, and loads its
 // start page. Nothing of it runs again when the window comes back from the
 // tray.
-class Startup : public QObject, private core::StartupHost {
+class Startup : public QObject {
     Q_OBJECT
 public:
     Startup(TfrmZClient& window, std::unique_ptr<DescriptorRequest> request,
             QObject* parent = nullptr);
     ~Startup() override;
-
-    bool isDone() const { return done_; }
 
 signals:
     // The window is the player's: later starts may bring it back.
@@ -35,19 +31,13 @@ signals:
 
 private:
     void replyArrived();
-
-    void updateGui(std::string_view descriptor) override;
-    void setStartUrl(const std::string& url) override;
-    std::string startUrl() const override;
-    void openInMainBrowser(const std::string& url) override;
-    void showConnectionError() override;
+    void show(const core::FirstShow& first);
 
     TfrmZClient& window_;
     std::unique_ptr<DescriptorRequest> request_;
     QFutureWatcher<core::FetchResult> reply_;
     // Only while the reply is on its way.
     std::unique_ptr<ServerPreconnect> preconnect_;
-    bool done_ = false;
 };
 
 }  // namespace zclient::ui

@@ -34,6 +34,7 @@
 #include "zclient/core/descriptor.h"
 #include "zclient/core/downloads.h"
 #include "zclient/core/item_command.h"
+#include "zclient/core/startup.h"
 #include "zclient/core/texts.h"
 
 namespace zclient::ui {
@@ -173,13 +174,24 @@ void TfrmZClient::buildMenus() {
     connect(tray_->JvTrayIcon1, &QSystemTrayIcon::activated, this, &TfrmZClient::JvTrayIcon1Click);
 }
 
-void TfrmZClient::FormShow() {
-    if (formShown_) return;
-    formShown_ = true;
-    // A window without a start page shows a blank one, in place before the
-    // window is made.
-    page_->startBeforeShow();
-    layOutForFirstShow();
+void TfrmZClient::FormShow(const core::FirstShow& first) {
+    FStartURL = first.startUrl;
+    // Mapped once, at its outer size: where the window manager tells the
+    // frame in advance, it is taken in before the window appears.
+    if (first.outerWidth) sizer_.setOuterWidth(*first.outerWidth);
+    if (first.outerHeight) sizer_.setOuterHeight(*first.outerHeight);
+    sizer_.beforeFirstShow();
+    // The engine reads a page at the size its view has as the load begins,
+    // and takes a new one only once the window has drawn: loaded at the
+    // unshown view's 100x30, a game that measures its table draws it that small.
+    layOutUnshown(*this);
+    // The page begins before the show, in the same turn of the loop, so that
+    // the engine's QQuickWidget is in the window from its first mapping.
+    if (first.opensStartUrl) {
+        openInMainBrowser(FStartURL);
+    } else {
+        page_->startBeforeShow();
+    }
     show();
     tray_->showIcon();
 }
@@ -198,38 +210,26 @@ void TfrmZClient::resizeEvent(QResizeEvent* event) {
     sizer_.frameMayHaveChanged();
 }
 
-void TfrmZClient::layOutForFirstShow() {
-    if (laidOut_) return;
-    laidOut_ = true;
-    // Mapped once, at its outer size: where the window manager tells the
-    // frame in advance, it is taken in before the window appears.
-    sizer_.beforeFirstShow();
-    layOutUnshown(*this);
-}
-
 void TfrmZClient::openInMainBrowser(const std::string& url) {
-    // The engine reads a page at the size its view has as the load begins,
-    // and takes a new one only once the window has drawn: a start page loaded
-    // just before the first show would otherwise be read 100 px wide, and a
-    // game that measures its table then draws it that small.
-    layOutForFirstShow();
     page_->load(addressToUrl(url));
 }
 
-void TfrmZClient::showConnectionError() {
-    showMessageBox(QMessageBox::Critical, core::kConnectionErrorCaption, core::kConnectionErrorText,
-                   QMessageBox::Ok);
+void TfrmZClient::showConnectionError(std::function<void()> answered) {
+    openStartUpBox(QMessageBox::Critical, core::kConnectionErrorCaption, core::kConnectionErrorText,
+                   std::move(answered));
 }
 
-void TfrmZClient::UpdateGUI(std::string_view descriptor) {
-    MenuBarAdapter target(*this, *MainMenu1);
+void TfrmZClient::showUpdateGuiError(std::function<void()> answered) {
+    openStartUpBox(QMessageBox::NoIcon, core::kAppTitle, core::kUpdateGuiErrorText,
+                   std::move(answered));
+}
+
+core::ApplyResult TfrmZClient::UpdateGUI(std::string_view descriptor) {
+    MenuBarAdapter target(*MainMenu1, [this](TMyMenuItem* chosen) { MyMenuItemClick(chosen); });
     const core::CaptionMatcher matcher(core::isFarEastLocale(toCoreText(QLocale::system().name())));
     const core::ApplyResult result = core::applyDescriptor(descriptor, target, matcher);
     for (QWidget* list : target.takeChangedLists()) refreshAccessKeys(*list);
-    if (!result.ok()) {
-        showMessageBox(QMessageBox::NoIcon, core::kAppTitle, core::kUpdateGuiErrorText,
-                       QMessageBox::Ok);
-    }
+    return result;
 }
 
 void TfrmZClient::MyMenuItemClick(TMyMenuItem* sender) {
@@ -279,7 +279,8 @@ void TfrmZClient::FormCloseQuery(QCloseEvent* event) {
         return;
     }
     event->accept();
-    closeConfirmed_ = true;
+    // The program ends: a start-up box still open goes, and the window never comes.
+    startUpBox_.reset();
     emit closed();
 }
 
@@ -350,11 +351,26 @@ void TfrmZClient::askToOpenExternal(const QUrl& url) {
     });
 }
 
+void TfrmZClient::openStartUpBox(QMessageBox::Icon icon, std::string_view caption,
+                                 std::string_view text, std::function<void()> answered) {
+    // The window is not on the screen yet: the box stands alone, and the tray
+    // icon is what the client has on the screen besides, so it comes first.
+    tray_->showIcon();
+    startUpBox_ = std::make_unique<QMessageBox>(icon, fromCoreText(caption), fromCoreText(text),
+                                                QMessageBox::Ok);
+    QMessageBox& box = *startUpBox_;
+    box.setTextFormat(Qt::PlainText);
+    connect(&box, &QDialog::finished, this, [this, answered = std::move(answered)] {
+        // Still inside the box's own signal: it goes once that is over.
+        startUpBox_.release()->deleteLater();
+        answered();
+    });
+    if (messageBoxHook_) messageBoxHook_(box);
+    box.open();
+}
+
 int TfrmZClient::showMessageBox(QMessageBox::Icon icon, std::string_view caption,
                                 std::string_view text, QMessageBox::StandardButtons buttons) {
-    // Until the window is on the screen a box of its own stands alone, and
-    // the tray icon is what the client has on the screen besides: it comes now.
-    if (!formShown_) tray_->showIcon();
     QWidget* owner = isVisible() ? this : nullptr;
     QMessageBox box(icon, fromCoreText(caption), fromCoreText(text), buttons, owner);
     box.setTextFormat(Qt::PlainText);

@@ -22,6 +22,11 @@ class QUrl;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 
+namespace zclient::core {
+struct ApplyResult;
+struct FirstShow;
+}  // namespace zclient::core
+
 namespace zclient::ui {
 
 class BrowserView;
@@ -42,9 +47,15 @@ public:
     explicit TfrmZClient(QWebEngineProfile& profile, QWidget* parent = nullptr);
     ~TfrmZClient() override;
 
-    // The window's first show, at the descriptor's size, with its tray icon.
-    void FormShow();
-    void UpdateGUI(std::string_view descriptor);
+    // The window's first show, once the start's boxes are answered: at the
+    // descriptor's size, loading its start page, with its tray icon.
+    void FormShow(const core::FirstShow& first);
+    // Builds the descriptor's menus on the menu bar; returns what else it decided.
+    core::ApplyResult UpdateGUI(std::string_view descriptor);
+    // The start's boxes, before the window is on the screen: each opens and
+    // returns at once, and `answered` runs once the player has answered it.
+    void showConnectionError(std::function<void()> answered);
+    void showUpdateGuiError(std::function<void()> answered);
     void MyMenuItemClick(TMyMenuItem* sender);
     void FormCloseQuery(QCloseEvent* event);
     void WebBrowser1TitleChange(const QString& text);
@@ -61,21 +72,13 @@ public:
     // brings it, in front, with the desktop's leave from that start.
     void bringBack(const LaunchTokens& tokens);
 
-    void setOuterWidth(int width) { sizer_.setOuterWidth(width); }
-    void setOuterHeight(int height) { sizer_.setOuterHeight(height); }
-    void setStartUrl(const std::string& url) { FStartURL = url; }
     QWebEngineProfile& profile() const { return profile_; }
     // The descriptor's address: with the start page, the game's own site.
     void setDescriptorAddress(const std::string& address) { descriptorAddress_ = address; }
     // A page of the game's own site: its notifications come to the tray.
     bool isGameSite(const QUrl& origin) const;
-    std::string startUrl() const { return FStartURL; }
-    void openInMainBrowser(const std::string& url);
-    void showConnectionError();
 
     bool isHiddenToTray() const;
-    // The player confirmed the close: the program is ending.
-    bool isCloseConfirmed() const { return closeConfirmed_; }
     // The pop-up windows opened so far, closed ones included, oldest first.
     std::vector<TForm1*> popups() const;
 
@@ -101,14 +104,15 @@ protected:
 
 private:
     void buildMenus();
-    // The window's size and layout for its first show, once.
-    void layOutForFirstShow();
+    void openInMainBrowser(const std::string& url);
     // The game's own site, for the pages the main window and its pop-ups make.
     NotificationSites gameSites() const;
     TForm1* newPopup();
     void showRefusedDownload(QWebEngineDownloadRequest* download);
     int showMessageBox(QMessageBox::Icon icon, std::string_view caption, std::string_view text,
                        QMessageBox::StandardButtons buttons);
+    void openStartUpBox(QMessageBox::Icon icon, std::string_view caption, std::string_view text,
+                        std::function<void()> answered);
 
     QWebEngineProfile& profile_;
     std::string FStartURL;
@@ -129,10 +133,9 @@ private:
     int pendingProgress_ = 0;
 
     FrameSizer sizer_;
-    bool laidOut_ = false;
-    bool formShown_ = false;
-    bool closeConfirmed_ = false;
     bool askingExternal_ = false;
+    // Open while its answer is awaited; it stands alone, and goes with the window.
+    std::unique_ptr<QMessageBox> startUpBox_;
     std::vector<QPointer<TForm1>> popups_;
     std::function<void(QMessageBox&)> messageBoxHook_;
     std::shared_ptr<PrintDialogHook> printDialogHook_ = std::make_shared<PrintDialogHook>();

@@ -19,8 +19,8 @@ struct Failure {
 // time; entries are never removed, so it stays true to the bar for the run.
 class Run {
 public:
-    Run(DescriptorTarget& target, const CaptionMatcher& matcher)
-        : target_(target), matcher_(matcher) {
+    Run(DescriptorTarget& target, const CaptionMatcher& matcher, ApplyResult& window)
+        : target_(target), matcher_(matcher), window_(window) {
         const auto captions = target_.topLevelCaptions();
         for (std::size_t i = 0; i < captions.size(); ++i) {
             menus_.emplace(matcher_.key(captions[i]), i);  // the first in bar order wins
@@ -30,7 +30,7 @@ public:
     void apply(Key key, std::string_view value) {
         switch (key) {
             case Key::StartUrl:
-                target_.setStartUrl(std::string(value));
+                window_.startUrl = std::string(value);
                 break;
             case Key::Menu:
                 selectMenu(value);
@@ -56,10 +56,10 @@ public:
                 break;
             }
             case Key::AppWidth:
-                target_.setOuterWidth(integer(value));
+                window_.outerWidth = integer(value);
                 break;
             case Key::AppHeight:
-                target_.setOuterHeight(integer(value));
+                window_.outerHeight = integer(value);
                 break;
         }
     }
@@ -84,6 +84,7 @@ private:
 
     DescriptorTarget& target_;
     const CaptionMatcher& matcher_;
+    ApplyResult& window_;
     std::unordered_map<std::u32string, MenuRef> menus_;
     std::optional<MenuRef> menu_;
     std::optional<ItemRef> item_;
@@ -96,11 +97,11 @@ ApplyResult applyDescriptor(std::string_view bytes, DescriptorTarget& target,
     // Captions, the "Menu" lookup and addresses all see the same decoded text.
     const std::string text = descriptorText(bytes);
     const std::string_view data = text;
-    std::size_t lineNumber = 0;
+    ApplyResult result;
     try {
-        Run run(target, matcher);
+        Run run(target, matcher, result);
         walkDescriptor(data, [&](const CommaPiece& comma) {
-            lineNumber = comma.line;
+            result.line = comma.line;
             const auto& words = comma.words;
             // A key's value is the next piece, which is then visited as a key in its own right.
             for (std::size_t k = 0; k < words.size(); ++k) {
@@ -111,11 +112,14 @@ ApplyResult applyDescriptor(std::string_view bytes, DescriptorTarget& target,
             }
         });
     } catch (const Failure& failure) {
-        return {failure.error, lineNumber};
+        result.error = failure.error;
+        return result;
     } catch (const std::exception&) {
-        return {ApplyError::TargetFailed, lineNumber};
+        result.error = ApplyError::TargetFailed;
+        return result;
     }
-    return {};
+    result.line = 0;
+    return result;
 }
 
 }  // namespace zclient::core

@@ -526,27 +526,27 @@ std::string formatCheck(const DescriptorCheck& check, std::string_view name) {
     std::string out = prefix + ": read as " + (check.utf8 ? "UTF-8" : "Windows-1254") +
                       (check.result.ok() ? "; the players get:\n"
                                          : "; the players get, up to where the client stops:\n");
-    const RecordingTarget& bar = check.bar;
-    if (!bar.startUrl()) {
+    const ApplyResult& window = check.result;
+    if (!window.startUrl) {
         out += "  start page " + std::string(kBlankPage) + " (none given)\n";
-    } else if (!isOpenableAddress(*bar.startUrl())) {
-        out +=
-            "  start page " + inQuotes(*bar.startUrl()) + ": not opened, the browser stays empty\n";
+    } else if (!isOpenableAddress(*window.startUrl)) {
+        out += "  start page " + inQuotes(*window.startUrl) +
+               ": not opened, the browser stays empty\n";
     } else {
-        out += "  start page " + inQuotes(*bar.startUrl()) + "\n";
+        out += "  start page " + inQuotes(*window.startUrl) + "\n";
     }
-    if (bar.outerWidth() && bar.outerHeight()) {
-        out += "  window " + std::to_string(*bar.outerWidth()) + " x " +
-               std::to_string(*bar.outerHeight()) + ", frame included\n";
-    } else if (bar.outerWidth() || bar.outerHeight()) {
-        out += "  window width " + sizeText(bar.outerWidth()) + ", height " +
-               sizeText(bar.outerHeight()) + ", frame included\n";
+    if (window.outerWidth && window.outerHeight) {
+        out += "  window " + std::to_string(*window.outerWidth) + " x " +
+               std::to_string(*window.outerHeight) + ", frame included\n";
+    } else if (window.outerWidth || window.outerHeight) {
+        out += "  window width " + sizeText(window.outerWidth) + ", height " +
+               sizeText(window.outerHeight) + ", frame included\n";
     } else {
         out += "  window of the client's own size\n";
     }
-    for (const auto& menu : bar.menus()) {
+    for (const auto& menu : check.bar.menus()) {
         out += "  menu " + inQuotes(menu.caption) + "\n";
-        for (std::size_t e : menu.entries) formatEntry(out, bar.entries()[e]);
+        for (std::size_t e : menu.entries) formatEntry(out, check.bar.entries()[e]);
     }
 
     std::size_t errors = 0;

@@ -72,21 +72,6 @@ void RecordingTarget::setPopupHeight(ItemRef item, std::int32_t height) {
     if (Entry* e = entryOf(item)) e->fields.popupHeight = height;
 }
 
-void RecordingTarget::setOuterWidth(std::int32_t width) {
-    call("setOuterWidth", std::to_string(width));
-    outerWidth_ = width;
-}
-
-void RecordingTarget::setOuterHeight(std::int32_t height) {
-    call("setOuterHeight", std::to_string(height));
-    outerHeight_ = height;
-}
-
-void RecordingTarget::setStartUrl(const std::string& url) {
-    call("setStartUrl", url);
-    startUrl_ = url;
-}
-
 std::vector<std::string> RecordingTarget::menuCaptions() const {
     std::vector<std::string> captions;
     captions.reserve(menus_.size());

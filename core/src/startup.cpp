@@ -1,7 +1,5 @@
 #include "zclient/core/startup.h"
 
-#include <exception>
-
 #include "zclient/core/address.h"
 
 namespace zclient::core {
@@ -38,20 +36,13 @@ std::string descriptorAddress(std::string_view baseUrl, std::string_view id) {
     return address;
 }
 
-void runStartup(StartupHost& host, const FetchResult& reply) {
-    host.setStartUrl(std::string(kBlankPage));
-    if (!reply.ok) {
-        host.showConnectionError();
-        return;
-    }
-    try {
-        host.updateGui(reply.body);
-        const std::string start = host.startUrl();
-        // A start page the client may not open leaves the browser empty.
-        if (isOpenableAddress(start)) host.openInMainBrowser(start);
-    } catch (const std::exception&) {
-        host.showConnectionError();
-    }
+FirstShow firstShow(const ApplyResult& applied) {
+    FirstShow show;
+    show.outerWidth = applied.outerWidth;
+    show.outerHeight = applied.outerHeight;
+    if (applied.startUrl) show.startUrl = *applied.startUrl;
+    show.opensStartUrl = isOpenableAddress(show.startUrl);
+    return show;
 }
 
 }  // namespace zclient::core

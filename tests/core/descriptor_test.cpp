@@ -50,6 +50,15 @@ struct DescriptorCase {
     Log log;
 };
 
+// The bar's calls, then what the run decided for the window.
+Log runLog(const RecordingTarget& target, const ApplyResult& result) {
+    Log log = target.log();
+    if (result.startUrl) log.push_back("startUrl " + *result.startUrl);
+    if (result.outerWidth) log.push_back("outerWidth " + std::to_string(*result.outerWidth));
+    if (result.outerHeight) log.push_back("outerHeight " + std::to_string(*result.outerHeight));
+    return log;
+}
+
 // Each descriptor runs against a fresh main window bar: "Zelvan" is menu 0.
 void expectRuns(const std::vector<DescriptorCase>& cases) {
     for (const auto& c : cases) {
@@ -58,7 +67,7 @@ void expectRuns(const std::vector<DescriptorCase>& cases) {
         const ApplyResult result = applyDescriptor(c.data, target, CaptionMatcher());
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(result.line, c.line);
-        EXPECT_EQ(target.log(), c.log);
+        EXPECT_EQ(runLog(target, result), c.log);
         EXPECT_TRUE(target.misuses().empty());
     }
 }
@@ -73,8 +82,8 @@ TEST(ApplyDescriptor, AppliesEveryKey) {
          kOk,
          0,
          {"appendMenu Oyunlar", "insertItem 1 Salon", "setActionUrl 0 http://z/salon",
-          "setTarget 0 BLANK", "setPopupWidth 0 640", "setPopupHeight 0 480",
-          "setStartUrl http://z/", "setOuterWidth 1024", "setOuterHeight 768"}},
+          "setTarget 0 BLANK", "setPopupWidth 0 640", "setPopupHeight 0 480", "startUrl http://z/",
+          "outerWidth 1024", "outerHeight 768"}},
         {"item keys on later lines",
          "Menu=A\nMenuItem=One\nTarget=SELF\n\nAction=http://z/",
          kOk,
@@ -85,11 +94,11 @@ TEST(ApplyDescriptor, AppliesEveryKey) {
          kOk,
          0,
          {"appendMenu A", "insertItem 1 One", "insertItem 1 Two", "setPopupWidth 1 5"}},
-        {"StartURL twice",
+        {"StartURL twice: the last wins",
          "StartURL=http://a/\nStartURL=http://b/",
          kOk,
          0,
-         {"setStartUrl http://a/", "setStartUrl http://b/"}},
+         {"startUrl http://b/"}},
         {"spaces belong to the values",
          "Menu= Oyun ,MenuItem=Bir iki",
          kOk,
@@ -101,10 +110,15 @@ TEST(ApplyDescriptor, AppliesEveryKey) {
          0,
          {"appendMenu A", "insertItem 1 -"}},
         {"integers in every form",
+         "AppWidth=$400,AppHeight= 800",
+         kOk,
+         0,
+         {"outerWidth 1024", "outerHeight 800"}},
+        {"the last size wins, signed and hexadecimal",
          "AppWidth=$400,AppHeight= 800\nAppWidth=-1,AppHeight=0x10",
          kOk,
          0,
-         {"setOuterWidth 1024", "setOuterHeight 800", "setOuterWidth -1", "setOuterHeight 16"}},
+         {"outerWidth -1", "outerHeight 16"}},
         {"sizes of 0 and below are passed on",
          "Menu=A,MenuItem=B,Width=0,Height=-$1",
          kOk,
@@ -114,7 +128,7 @@ TEST(ApplyDescriptor, AppliesEveryKey) {
          "Menu=A\0B\nStartURL=x\0y"s,
          kOk,
          0,
-         {"appendMenu A\0B"s, "setStartUrl x\0y"s}},
+         {"appendMenu A\0B"s, "startUrl x\0y"s}},
     });
 }
 
@@ -140,7 +154,7 @@ TEST(ApplyDescriptor, WalksWordPiecesOneByOne) {
          ApplyError::MissingValue,
          1,
          {"appendMenu Menu"}},
-        {"runs of '=' are one separator", "StartURL==x", kOk, 0, {"setStartUrl x"}},
+        {"runs of '=' are one separator", "StartURL==x", kOk, 0, {"startUrl x"}},
     });
 }
 
@@ -161,7 +175,7 @@ TEST(ApplyDescriptor, CarriageReturnsStayInTheText) {
          kOk,
          0,
          {"appendMenu A\r", "insertItem 1 One\r", "setTarget 0 BLANK\r",
-          "setActionUrl 0 http://z/\r", "setStartUrl http://s/\r"}},
+          "setActionUrl 0 http://z/\r", "startUrl http://s/\r"}},
         {"an integer at the end of a CR LF line",
          "Menu=A\r\nMenuItem=One\r\nWidth=500\r\n",
          ApplyError::BadInteger,
@@ -171,7 +185,7 @@ TEST(ApplyDescriptor, CarriageReturnsStayInTheText) {
          "AppWidth=800,AppHeight=600\r\n",
          ApplyError::BadInteger,
          1,
-         {"setOuterWidth 800"}},
+         {"outerWidth 800"}},
         {"A\r is a menu of its own",
          "Menu=A\r\nMenu=A",
          kOk,
@@ -194,7 +208,7 @@ TEST(ApplyDescriptor, StopsAtTheFailingKeyAndKeepsWhatCameBefore) {
          "StartURL=a,Menu",
          ApplyError::MissingValue,
          1,
-         {"setStartUrl a"}},
+         {"startUrl a"}},
         {"AppWidth=abc", "AppWidth=abc", ApplyError::BadInteger, 1, {}},
         {"a trailing space", "AppWidth=800 ", ApplyError::BadInteger, 1, {}},
         {"a number too large", "AppHeight=2147483648", ApplyError::BadInteger, 1, {}},
@@ -202,13 +216,13 @@ TEST(ApplyDescriptor, StopsAtTheFailingKeyAndKeepsWhatCameBefore) {
          "StartURL=http://a/\nMenu=A\nMenuItem=One,Width=abc,Height=5\nStartURL=http://b/",
          ApplyError::BadInteger,
          3,
-         {"setStartUrl http://a/", "appendMenu A", "insertItem 1 One"}},
+         {"appendMenu A", "insertItem 1 One", "startUrl http://a/"}},
         {"the line counts blank lines", "\n\n\nMenuItem=X", ApplyError::NoCurrentMenu, 4, {}},
         {"CR LF lines count once",
          "StartURL=a\r\n\r\nAction=x\r\n",
          ApplyError::NoCurrentItem,
          3,
-         {"setStartUrl a\r"}},
+         {"startUrl a\r"}},
     });
 }
 
@@ -249,9 +263,9 @@ TEST(ApplyDescriptor, BuildsMenusInDescriptorAndReverseItemOrder) {
     EXPECT_EQ(target.entryCaptions(0), (Log{"Two", "One", "-", "Gizle!", "-", "Kapat"}));
     EXPECT_EQ(target.entryCaptions(1), (Log{"Five", "Four", "Three"}));
     EXPECT_EQ(target.entryCaptions(2), (Log{"-"}));
-    EXPECT_FALSE(target.outerWidth());
-    EXPECT_FALSE(target.outerHeight());
-    EXPECT_FALSE(target.startUrl());
+    EXPECT_FALSE(result.outerWidth);
+    EXPECT_FALSE(result.outerHeight);
+    EXPECT_FALSE(result.startUrl);
 }
 
 TEST(ApplyDescriptor, CurrentItemSurvivesAChangeOfMenu) {
@@ -276,8 +290,9 @@ TEST(ApplyDescriptor, FailureKeepsTheStateAppliedBeforeIt) {
         target, CaptionMatcher());
     EXPECT_EQ(result.error, ApplyError::BadInteger);
     EXPECT_EQ(result.line, 6u);
-    EXPECT_EQ(target.startUrl(), "http://a/");
-    EXPECT_EQ(target.outerWidth(), 900);
+    EXPECT_EQ(result.startUrl, "http://a/");
+    EXPECT_EQ(result.outerWidth, 900);
+    EXPECT_FALSE(result.outerHeight);
     EXPECT_EQ(target.entryCaptions(1), (Log{"One"}));
     EXPECT_EQ(target.item(0).fields.actionUrl, "http://one/");
 }
@@ -289,19 +304,19 @@ TEST(ApplyDescriptor, ATargetThatThrowsEndsTheRun) {
         std::size_t line;
         Log log;
     };
-    const std::string data = "StartURL=http://a/\nMenu=A\nMenuItem=One\nMenuItem=Two\nAppWidth=5";
+    const std::string data =
+        "StartURL=http://a/\nMenu=A\nMenuItem=One\nMenuItem=Two\nAppWidth=5\nTarget=BLANK";
     const ThrowCase cases[] = {
-        {"setStartUrl", 1, 1, {"throw setStartUrl"}},
-        {"appendMenu", 1, 2, {"setStartUrl http://a/", "throw appendMenu"}},
+        {"appendMenu", 1, 2, {"throw appendMenu", "startUrl http://a/"}},
         {"insertItem",
          2,
          4,
-         {"setStartUrl http://a/", "appendMenu A", "insertItem 1 One", "throw insertItem"}},
-        {"setOuterWidth",
+         {"appendMenu A", "insertItem 1 One", "throw insertItem", "startUrl http://a/"}},
+        {"setTarget",
          1,
-         5,
-         {"setStartUrl http://a/", "appendMenu A", "insertItem 1 One", "insertItem 1 Two",
-          "throw setOuterWidth"}},
+         6,
+         {"appendMenu A", "insertItem 1 One", "insertItem 1 Two", "throw setTarget",
+          "startUrl http://a/", "outerWidth 5"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operation);
@@ -310,7 +325,7 @@ TEST(ApplyDescriptor, ATargetThatThrowsEndsTheRun) {
         const auto result = applyDescriptor(data, target, CaptionMatcher());
         EXPECT_EQ(result.error, ApplyError::TargetFailed);
         EXPECT_EQ(result.line, c.line);
-        EXPECT_EQ(target.log(), c.log);
+        EXPECT_EQ(runLog(target, result), c.log);
     }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,8 +12,6 @@
 
 namespace zclient::core {
 namespace {
-
-using Log = std::vector<std::string>;
 
 constexpr std::string_view kBase = "http://www.zelvan.com";
 
@@ -59,113 +56,61 @@ TEST(DescriptorAddress, IdGoesRawExceptBytesAnAddressCannotCarry) {
               "http://127.0.0.1:8765/zclient/menu.php?id=-1&version=2");
 }
 
-// The main window as the start-up sequence sees it. Its descriptor step is the
-// real one, applied to a recording menu bar.
-class FakeHost final : public StartupHost {
-public:
-    bool openThrows = false;
-    Log log;
-    RecordingTarget bar = RecordingTarget::withBuiltInMenu();
-
-    void updateGui(std::string_view descriptor) override {
-        log.push_back("updateGui");
-        const auto result = applyDescriptor(descriptor, bar, CaptionMatcher());
-        if (bar.startUrl()) startUrl_ = *bar.startUrl();
-        if (!result.ok()) log.push_back("Update GUI error.");
-    }
-
-    void setStartUrl(const std::string& url) override {
-        log.push_back("setStartUrl " + url);
-        startUrl_ = url;
-    }
-    std::string startUrl() const override { return startUrl_; }
-
-    void openInMainBrowser(const std::string& url) override {
-        log.push_back("open " + url);
-        if (openThrows) throw std::runtime_error("no browser");
-    }
-
-    void showConnectionError() override { log.push_back("connection error"); }
-
-private:
-    std::string startUrl_;
-};
-
-FetchResult replyOf(const std::optional<std::string>& body) {
-    FetchResult reply;
-    reply.ok = body.has_value();
-    reply.body = body.value_or("");
-    return reply;
-}
-
-TEST(RunStartup, AppliesAndOpensInOrder) {
+TEST(FirstShow, FollowsWhatTheDescriptorDecided) {
     struct Case {
         const char* why;
-        std::optional<std::string> reply;  // nullopt: the request failed
-        bool openThrows;
-        Log log;
+        std::string descriptor;
         std::string startUrl;
+        bool opens;
+        std::optional<std::int32_t> width;
+        std::optional<std::int32_t> height;
     };
     const Case cases[] = {
-        {"the request fails",
-         std::nullopt,
-         false,
-         {"setStartUrl about:blank", "connection error"},
-         "about:blank"},
-        {"an empty descriptor opens the blank page",
-         "",
-         false,
-         {"setStartUrl about:blank", "updateGui", "open about:blank"},
-         "about:blank"},
-        {"the descriptor's start page",
-         "Menu=A\nStartURL=http://z/\n",
-         false,
-         {"setStartUrl about:blank", "updateGui", "open http://z/"},
-         "http://z/"},
+        {"an empty descriptor opens the blank page", "", "about:blank", true, {}, {}},
+        {"the descriptor's start page and size",
+         "Menu=A\nStartURL=http://z/\nAppWidth=700,AppHeight=500\n", "http://z/", true, 700, 500},
         {"StartURL twice opens the second",
          "StartURL=http://a/\nStartURL=http://b/",
-         false,
-         {"setStartUrl about:blank", "updateGui", "open http://b/"},
-         "http://b/"},
-        {"a failing descriptor still opens what it set",
-         "StartURL=http://a/\nMenuItem=X\nStartURL=http://b/",
-         false,
-         {"setStartUrl about:blank", "updateGui", "Update GUI error.", "open http://a/"},
-         "http://a/"},
-        {"a script start page opens nothing and is no error",
+         "http://b/",
+         true,
+         {},
+         {}},
+        {"a failing descriptor opens what it read before the failure",
+         "StartURL=http://a/\nAppWidth=900\nMenuItem=X\nStartURL=http://b/\nAppHeight=600",
+         "http://a/",
+         true,
+         900,
+         {}},
+        {"a script start page opens nothing",
          "StartURL=javascript:alert(1)",
+         "javascript:alert(1)",
          false,
-         {"setStartUrl about:blank", "updateGui"},
-         "javascript:alert(1)"},
+         {},
+         {}},
         {"a local file start page opens nothing",
          "StartURL=file:///etc/passwd",
+         "file:///etc/passwd",
          false,
-         {"setStartUrl about:blank", "updateGui"},
-         "file:///etc/passwd"},
-        {"the browser fails after the descriptor was applied",
-         "StartURL=http://z/",
-         true,
-         {"setStartUrl about:blank", "updateGui", "open http://z/", "connection error"},
-         "http://z/"},
+         {},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        FakeHost host;
-        host.openThrows = c.openThrows;
-        runStartup(host, replyOf(c.reply));
-        EXPECT_EQ(host.log, c.log);
-        EXPECT_EQ(host.startUrl(), c.startUrl);
+        auto bar = RecordingTarget::withBuiltInMenu();
+        const FirstShow show = firstShow(applyDescriptor(c.descriptor, bar, CaptionMatcher()));
+        EXPECT_EQ(show.startUrl, c.startUrl);
+        EXPECT_EQ(show.opensStartUrl, c.opens);
+        EXPECT_EQ(show.outerWidth, c.width);
+        EXPECT_EQ(show.outerHeight, c.height);
     }
 }
 
-TEST(RunStartup, ARequestFailureLeavesTheBarAlone) {
-    FakeHost host;
-    FetchResult reply = replyOf("Menu=A\nStartURL=http://z/\n");
-    reply.ok = false;
-    runStartup(host, reply);
-    EXPECT_EQ(host.log, (Log{"setStartUrl about:blank", "connection error"}));
-    EXPECT_TRUE(host.bar.log().empty());
-    EXPECT_EQ(host.bar.menuCaptions(), (Log{"Zelvan"}));
+TEST(FirstShow, AfterAFailedRequestTheWindowIsEmptyAtItsOwnSize) {
+    const FirstShow show;
+    EXPECT_EQ(show.startUrl, "about:blank");
+    EXPECT_FALSE(show.opensStartUrl);
+    EXPECT_FALSE(show.outerWidth);
+    EXPECT_FALSE(show.outerHeight);
 }
 
 }  // namespace

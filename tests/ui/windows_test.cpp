@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <algorithm>
@@ -88,6 +89,7 @@ struct Box {
     QString text;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
+    bool windowUp;  // the main window on the screen while the box was
 };
 
 QStringList texts(const QList<QAction*>& entries) {
@@ -123,14 +125,19 @@ private:
                                         std::unique_ptr<DescriptorRequest> early = nullptr) {
         auto w = std::make_unique<TfrmZClient>(*profile_);
         zclient::testing::start(*w, site, args, std::move(early));
-        w->setMessageBoxHook([this](QMessageBox& box) {
-            boxes_.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
+        TfrmZClient* main = w.get();
+        w->setMessageBoxHook([this, main](QMessageBox& box) {
+            const std::size_t at = boxes_.size();
+            boxes_.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons(),
+                              main->isVisible()});
             const QMessageBox::StandardButton answer =
                 answers_.empty() ? QMessageBox::Ok : answers_.front();
             if (!answers_.empty()) answers_.erase(answers_.begin());
             QMetaObject::invokeMethod(
                 &box,
-                [&box, answer] {
+                [this, main, at, &box, answer] {
+                    // As the player answers it, the box is up.
+                    if (main->isVisible()) boxes_[at].windowUp = true;
                     if (answer == QMessageBox::Escape) {
                         QTest::keyClick(&box, Qt::Key_Escape);
                     } else {
@@ -270,9 +277,8 @@ private slots:
         QVERIFY(boxes_.empty());
     }
 
-    // Every browser window is shown with the engine's widget already in it:
-    // added to a window on the screen, the widget has the window system make
-    // that window anew, and the player sees the window go and come back.
+    // Every browser window is shown with the engine's QQuickWidget already in
+    // it, so that its native window is never recreated on the screen.
     void everyWindowIsShownWithTheEnginesWidget_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("descriptor");
@@ -355,6 +361,7 @@ private slots:
         site.page("/start.html", "Lobi", "<script>alert('Merhaba')</script>");
         site.descriptor("StartURL={base}/start.html\n");
         auto w = window(site);
+        QSignalSpy closed(w.get(), &TfrmZClient::closed);
         const WindowsShown watch([&](QWidget& shown) {
             // The page's box; the client's question that follows is the hook's.
             auto* box = qobject_cast<QDialog*>(&shown);
@@ -370,7 +377,7 @@ private slots:
         });
 
         QVERIFY(zclient::testing::started(*w));
-        QTRY_VERIFY(w->isCloseConfirmed());
+        QTRY_COMPARE(closed.count(), 1);
         QCOMPARE(boxes_.size(), std::size_t{1});
         QTRY_VERIFY(!w->findChild<QDialog*>(QStringLiteral("ScriptDialog")));
         QTest::qWait(500);  // nothing brings it back
@@ -564,13 +571,15 @@ private slots:
         QCOMPARE(boxes_[0].title, title);
         QCOMPARE(boxes_[0].text, text);
         QCOMPARE(boxes_[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        // The box came alone: the window only once it was answered.
+        QVERIFY(!boxes_[0].windowUp);
+        QVERIFY(w->isVisible());
         if (startPageOpens) {
             QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
             QCOMPARE(browser(*w)->url().toString(),
                      QString::fromStdString(site.url("/start.html")));
         } else {
             QCOMPARE(boxes_[0].icon, QMessageBox::Critical);
-            QCOMPARE(w->startUrl(), std::string("about:blank"));
             QTest::qWait(300);
             QCOMPARE(browser(*w)->url(), QUrl());
             QCOMPARE(site.requests("/start.html"), std::size_t{0});
@@ -643,7 +652,8 @@ private slots:
         // menu that stays usable (a desktop's own panel draws it) and confirms.
         bool chose = false;
         w->setMessageBoxHook([&](QMessageBox& box) {
-            boxes_.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
+            boxes_.push_back(
+                {box.windowTitle(), box.text(), box.icon(), box.standardButtons(), w->isVisible()});
             if (!chose) {
                 chose = true;
                 QMetaObject::invokeMethod(
@@ -654,10 +664,12 @@ private slots:
             QMetaObject::invokeMethod(
                 &box, [&box] { box.button(QMessageBox::Ok)->click(); }, Qt::QueuedConnection);
         });
-        // The start-up box is answered once the confirmation is done.
-        QTimer::singleShot(1000, this, [] {
+        // The start-up box, if it is still there, is answered once the confirmation is done.
+        bool answerTried = false;
+        QTimer::singleShot(1000, this, [&answerTried] {
             if (QWidget* box = QApplication::activeModalWidget())
                 QTest::keyClick(box, Qt::Key_Return);
+            answerTried = true;
         });
         QVERIFY(zclient::testing::started(*w));
 
@@ -665,8 +677,9 @@ private slots:
         QCOMPARE(boxes_[0].text, QStringLiteral("Update GUI error."));
         QCOMPARE(boxes_[1].title, QStringLiteral("Confirm"));
         QCOMPARE(closed.count(), 1);
-        QVERIFY(w->isCloseConfirmed());
         // The window never comes on the screen.
+        QTRY_VERIFY(answerTried);
+        QTest::qWait(100);
         QVERIFY(!w->isVisible());
     }
 
@@ -825,10 +838,12 @@ private slots:
         site.page("/start.html", "Lobi");
         site.descriptor("AppWidth=700,AppHeight=500\nMenu=Oyun\nStartURL={base}/start.html");
         auto early = zclient::ui::startDescriptorRequest({"abc", "def"}, site.baseUrl());
-        QTRY_COMPARE(site.requests(kDescriptorPath), std::size_t{1});
+        QTRY_VERIFY(early->reply().isFinished());
 
         auto w = window(site, {"abc", "def"}, std::move(early));
         QCOMPARE(site.requests(kDescriptorPath), std::size_t{1});
+        // The reply is in: no connection is opened ahead of the start page.
+        QVERIFY(!w->findChild<QWebEnginePage*>(QStringLiteral("ServerPreconnect")));
         QVERIFY(zclient::testing::started(*w));
         QCOMPARE(texts(bar(*w)->actions()), (QStringList{"&Zelvan", "&Oyun"}));
         QCOMPARE(w->frameGeometry().size(), QSize(700, 500));
@@ -909,20 +924,20 @@ private slots:
         slow.delay = std::chrono::milliseconds(3000);
         site.serve(kDescriptorPath, slow);
         auto w = window(site);
-        const auto* startup = w->findChild<zclient::ui::Startup*>();
-        QVERIFY(startup);
+        QVERIFY(w->findChild<QWebEnginePage*>(QStringLiteral("ServerPreconnect")));
 
         if (zclient::testing::engineOpensHintedConnections()) {
             // The descriptor's connection and the one opened ahead, while
             // the start still waits for the descriptor.
             QTRY_COMPARE_WITH_TIMEOUT(site.connections(), std::size_t{2}, 2900);
-            QVERIFY(!startup->isDone());
+            QVERIFY(!w->isVisible());
             QCOMPARE(site.requests(), std::size_t{1});
         }
         QVERIFY(zclient::testing::started(*w));
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - Lobi"));
         QCOMPARE(site.requests(kDescriptorPath), std::size_t{1});
         QCOMPARE(site.requests("/start.html"), std::size_t{1});
+        QVERIFY(!w->findChild<QWebEnginePage*>(QStringLiteral("ServerPreconnect")));
         // Every connection carried a request: none was left standing idle,
         // so the one opened ahead took the start page's.
         QTRY_COMPARE(site.connections(), site.requests());

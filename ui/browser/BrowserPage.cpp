@@ -61,11 +61,10 @@ void BrowserPage::noteUserGesture() {
 }
 
 void BrowserPage::startBeforeShow() {
-    // The engine's widget for the view comes as the page begins. Begun before
-    // the window is made, it is in the window from the start; added to a
-    // window already on the screen, it has the window system make that window
-    // anew, and the player sees the window go and come back. Every action
-    // begins the page first, and this one does nothing else.
+    // The engine's QQuickWidget comes into the view as the page begins: begun
+    // now, it is in the window from its first mapping (why: ARCHITECTURE.md,
+    // "native window recreated"). Every action begins the page first, and
+    // this one does nothing else.
     triggerAction(NoWebAction);
 }
 

@@ -16,9 +16,14 @@ namespace zclient::ui {
 // in the profile's pool when this page goes.
 class ServerPreconnect {
 public:
-    ServerPreconnect(QWebEngineProfile& profile, const QUrl& server);
+    // The page is the owner's child, named "ServerPreconnect", while it lasts.
+    ServerPreconnect(QWebEngineProfile& profile, const QUrl& server, QObject& owner);
     ServerPreconnect(const ServerPreconnect&) = delete;
     ServerPreconnect& operator=(const ServerPreconnect&) = delete;
+
+    // The hint's page: the server's origin only, nothing of the request's
+    // path or query, which carry the player's id.
+    static QString hintPage(const QUrl& server);
 
 private:
     QWebEnginePage page_;

@@ -41,6 +41,7 @@
 #include "ui/UMain.h"
 #include "ui/browser/BrowserStorage.h"
 #include "ui/browser/BrowserView.h"
+#include "ui/browser/ServerPreconnect.h"
 
 using zclient::testing::Reply;
 using zclient::testing::Site;
@@ -423,6 +424,43 @@ private slots:
         mainPage(*w)->runJavaScript(QStringLiteral(
             "Notification.requestPermission().then(p => document.title = 'n:' + p)"));
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Zelvan Okey - n:denied"));
+    }
+
+    // The game's sites are the descriptor server's and the start page's,
+    // when the two differ.
+    void notificationsComeFromTheDescriptorsServerAndTheStartPagesSite() {
+        Site descriptors;
+        Site pages;
+        Site other;
+        pages.page("/start.html", "Lobi");
+        descriptors.page("/haber.html", "Haber");
+        other.page("/other.html", "Baska");
+        descriptors.descriptor("StartURL=" + pages.url("/start.html"));
+        auto w = window(descriptors);
+        QVERIFY(zclient::testing::started(*w));
+        const auto asked = [&w](const Site& site, const std::string& path, const QString& title) {
+            mainPage(*w)->load(QUrl(QString::fromStdString(site.url(path))));
+            if (!QTest::qWaitFor([&] { return w->windowTitle() == "Zelvan Okey - " + title; }))
+                return QStringLiteral("not loaded");
+            mainPage(*w)->runJavaScript(QStringLiteral(
+                "Notification.requestPermission().then(p => document.title = 'n:' + p)"));
+            (void)QTest::qWaitFor([&] { return w->windowTitle().contains(QStringLiteral("n:")); });
+            return w->windowTitle();
+        };
+        QCOMPARE(asked(pages, "/start.html", "Lobi"), QStringLiteral("Zelvan Okey - n:granted"));
+        QCOMPARE(asked(descriptors, "/haber.html", "Haber"),
+                 QStringLiteral("Zelvan Okey - n:granted"));
+        QCOMPARE(asked(other, "/other.html", "Baska"), QStringLiteral("Zelvan Okey - n:denied"));
+    }
+
+    // The hint's page names the server's origin only: the descriptor's
+    // address carries the player's id in its query.
+    void thePreconnectHintNamesTheServersOriginOnly() {
+        const QString hint = zclient::ui::ServerPreconnect::hintPage(
+            QUrl(QStringLiteral("http://u:p@h:8/zclient/menu.php?id=abc&version=2#f")));
+        QVERIFY2(hint.contains(QStringLiteral("href=\"http://h:8\"")), qPrintable(hint));
+        for (const char* left : {"u:p", "zclient", "abc", "version", "#f"})
+            QVERIFY2(!hint.contains(QLatin1String(left)), qPrintable(hint));
     }
 
     void downloadsAreRefused() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,7 @@ using MenuRef = std::size_t;
 // An entry made by a "MenuItem" key; the target chooses the values.
 using ItemRef = std::size_t;
 
-// What applying a descriptor needs of the menu bar and the main window.
+// What applying a descriptor needs of the menu bar.
 class DescriptorTarget {
 public:
     virtual ~DescriptorTarget() = default;
@@ -31,10 +32,6 @@ public:
     virtual void setTarget(ItemRef item, const std::string& target) = 0;
     virtual void setPopupWidth(ItemRef item, std::int32_t width) = 0;
     virtual void setPopupHeight(ItemRef item, std::int32_t height) = 0;
-    // The main window's outer size, frame included.
-    virtual void setOuterWidth(std::int32_t width) = 0;
-    virtual void setOuterHeight(std::int32_t height) = 0;
-    virtual void setStartUrl(const std::string& url) = 0;
 };
 
 enum class ApplyError {
@@ -46,16 +43,23 @@ enum class ApplyError {
     TargetFailed,   // the target threw while applying
 };
 
+// What a run decided for the main window, besides the menus it built on the
+// target: read up to the descriptor's end, or up to its failing key.
 struct ApplyResult {
     ApplyError error = ApplyError::None;
     std::size_t line = 0;  // 1-based line of the failing key, 0 on success
+    // The outer size, frame included, where "AppWidth" or "AppHeight" gave it.
+    std::optional<std::int32_t> outerWidth;
+    std::optional<std::int32_t> outerHeight;
+    // The last "StartURL" read.
+    std::optional<std::string> startUrl;
 
     bool ok() const { return error == ApplyError::None; }
 };
 
 // Applies a menu descriptor, given as the reply's bytes (UTF-8 or
-// Windows-1254, see descriptorText); the target sees UTF-8. Stops at the
-// first failing key; everything applied before it stays.
+// Windows-1254, see descriptorText); the target and the result see UTF-8.
+// Stops at the first failing key; everything applied before it stays.
 ApplyResult applyDescriptor(std::string_view bytes, DescriptorTarget& target,
                             const CaptionMatcher& matcher);
 

@@ -12,10 +12,9 @@
 
 namespace zclient::core {
 
-// A menu bar and main window that remember what was done to them: the state
-// (menus, their entries in display order, the window size, the start page) and
-// an ordered log of every call. The descriptor check builds what the players
-// would get on one; tests check both the state and the calls.
+// A menu bar that remembers what was done to it: the state (menus, their
+// entries in display order) and an ordered log of every call. The descriptor check builds what the
+// players would get on one; tests check both the state and the calls.
 class RecordingTarget final : public DescriptorTarget {
 public:
     struct Entry {
@@ -56,9 +55,6 @@ public:
     void setTarget(ItemRef item, const std::string& target) override;
     void setPopupWidth(ItemRef item, std::int32_t width) override;
     void setPopupHeight(ItemRef item, std::int32_t height) override;
-    void setOuterWidth(std::int32_t width) override;
-    void setOuterHeight(std::int32_t height) override;
-    void setStartUrl(const std::string& url) override;
 
     // What was recorded
 
@@ -79,10 +75,6 @@ public:
     std::size_t itemCount() const { return items_.size(); }
     const Entry& item(ItemRef ref) const { return entries_.at(items_.at(ref)); }
 
-    const std::optional<std::int32_t>& outerWidth() const { return outerWidth_; }
-    const std::optional<std::int32_t>& outerHeight() const { return outerHeight_; }
-    const std::optional<std::string>& startUrl() const { return startUrl_; }
-
 private:
     void call(const char* operation, const std::string& args);
     Entry* entryOf(ItemRef item);
@@ -94,9 +86,6 @@ private:
     std::vector<std::string> log_;
     std::vector<std::string> misuses_;
     mutable std::size_t captionQueries_ = 0;
-    std::optional<std::int32_t> outerWidth_;
-    std::optional<std::int32_t> outerHeight_;
-    std::optional<std::string> startUrl_;
     std::string failOperation_;
     std::size_t failCountdown_ = 0;
     bool logging_ = true;

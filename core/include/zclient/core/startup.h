@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "zclient/core/http_fetch.h"
+#include "zclient/core/descriptor.h"
 
 namespace zclient::core {
 
@@ -19,23 +21,21 @@ std::string clientId(const std::vector<std::string>& args);
 // except bytes an address cannot carry, which are percent-encoded.
 std::string descriptorAddress(std::string_view baseUrl, std::string_view id);
 
-// What the start-up sequence does with the main window.
-class StartupHost {
-public:
-    virtual ~StartupHost() = default;
-
-    // Applies the descriptor and reports its own failure.
-    virtual void updateGui(std::string_view descriptor) = 0;
-    virtual void setStartUrl(const std::string& url) = 0;
-    virtual std::string startUrl() const = 0;
-    // May throw; a failure is a connection error.
-    virtual void openInMainBrowser(const std::string& url) = 0;
-    virtual void showConnectionError() = 0;
+// How the main window first comes on the screen once the descriptor's reply
+// is in. As it stands, it is the start after a failed request: the window
+// of its own size, and an empty browser.
+struct FirstShow {
+    // The outer size, frame included, where the descriptor gave it.
+    std::optional<std::int32_t> outerWidth;
+    std::optional<std::int32_t> outerHeight;
+    // The start page: the descriptor's last "StartURL", else about:blank.
+    std::string startUrl{kBlankPage};
+    // Whether the browser is told to open it: a start page the client may
+    // not open leaves the browser empty.
+    bool opensStartUrl = false;
 };
 
-// The start-up sequence once the descriptor request has its reply: apply
-// the descriptor and open the start page; a failed request, or a failure of
-// those, shows the connection error and ends it.
-void runStartup(StartupHost& host, const FetchResult& reply);
+// The first show that an applied descriptor decided, failed part-way or not.
+FirstShow firstShow(const ApplyResult& applied);
 
 }  // namespace zclient::core
