@@ -1,9 +1,11 @@
 // The hand-over on Unix: the socket file and its folder, between real
 // processes, and users other than the player's (as root).
 #include <grp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -125,6 +127,43 @@ void leaveDeadSocket(const QString& path) {
                  sizeof address.sun_path - 1);
     QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
+}
+
+// A socket file bound by this process, not yet listening.
+int boundSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(path).constData(),
+                 sizeof address.sun_path - 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What a listener of another user's heard from the later start that connected.
+enum StrangerHeard { HeardNothing = 0, HeardSomething = 1, NoConnection = 3, HeardNoEnd = 8 };
+
+// In a forked child: listens on `fd` as `user`, so that the kernel gives the
+// later start that user as its peer, says "ready" on `ready`, answers the
+// first connection as a running client would, and tells what it was sent.
+int listenAs(unsigned user, int fd, int ready) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) return 2;
+    if (::listen(fd, 4) != 0 || ::write(ready, "r", 1) != 1) return 4;
+    pollfd waiting{fd, POLLIN, 0};
+    if (::poll(&waiting, 1, 10'000) != 1) return NoConnection;
+    const int peer = ::accept(fd, nullptr, nullptr);
+    if (peer < 0) return 4;
+    const char answer[] = "shown\n";
+    ::send(peer, answer, sizeof answer - 1, MSG_NOSIGNAL);
+    timeval patience{5, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    char heard[64];
+    const ssize_t got = ::recv(peer, heard, sizeof heard, 0);
+    if (got < 0) return errno == ECONNRESET ? HeardNothing : HeardNoEnd;
+    return got == 0 ? HeardNothing : HeardSomething;
 }
 
 }  // namespace
@@ -328,6 +367,37 @@ private slots:
         HandOver later(foreign);
         QCOMPARE(later.claim({}), Outcome::Unavailable);
         QVERIFY(!server.waitForNewConnection(300));
+    }
+
+    // The socket file is the player's, but the process listening on it is
+    // another user's: the later start hangs up unheard and goes on alone.
+    void listenerOfAnotherUserIsNotSpokenTo() {
+        if (currentUser() != 0) QSKIP("needs root to act as another user");
+        const HandOverPlace where = place();
+        const int fd = boundSocket(where.socketPath());
+        QVERIFY(fd >= 0);
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t stranger = ::fork();
+        if (stranger == 0) ::_exit(listenAs(kNobody, fd, ready[1]));
+        ::close(fd);
+        ::close(ready[1]);
+        char mark = 0;
+        const bool listening = ::read(ready[0], &mark, 1) == 1;
+        ::close(ready[0]);
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(where.socketPath()).constData(), &info), 0);
+        QCOMPARE(info.st_uid, uid_t{0});
+
+        HandOver later(where);
+        const Outcome outcome = listening ? later.claim({}) : Outcome::First;
+        int status = 0;
+        QCOMPARE(::waitpid(stranger, &status, 0), stranger);
+        QVERIFY(listening);
+        QCOMPARE(outcome, Outcome::Unavailable);
+        QVERIFY(!later.listening());
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), static_cast<int>(HeardNothing));
     }
 };
 
