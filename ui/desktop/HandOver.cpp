@@ -1,6 +1,7 @@
 #include "ui/desktop/HandOver.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -14,8 +15,6 @@
 namespace zclient::ui {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // A request is one short line, and so is its answer; anything longer is not a client's.
 constexpr qsizetype kMaxLine = 2048;
 // A later start that connects and says nothing is dropped after this.
@@ -24,15 +23,14 @@ constexpr int kRequestTimeMs = 5000;
 const QByteArray kShown = QByteArrayLiteral("shown\n");
 const QByteArray kStarting = QByteArrayLiteral("starting\n");
 
-int msLeft(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
+// What is left of the patience, as Qt's waits take it: 0 once it is up.
+int msLeft(const QDeadlineTimer& deadline) {
+    return static_cast<int>(deadline.remainingTime());
 }
 
 // Asks the running client at the other end of `socket` to come back: true
 // once it has answered, by the deadline.
-bool askToShow(QLocalSocket& socket, const LaunchTokens& tokens, Clock::time_point deadline) {
+bool askToShow(QLocalSocket& socket, const LaunchTokens& tokens, const QDeadlineTimer& deadline) {
     // Only this player's own client hears the request, whoever owns the socket file.
     if (!handover::peerIsUs(socket, handover::Peer::Listens)) return false;
     handover::letPeerComeForward(socket);
@@ -134,7 +132,7 @@ HandOver::~HandOver() {
 HandOver::Outcome HandOver::claim(const LaunchTokens& tokens) {
     // No private folder: this start goes on alone, and speaks to no one.
     if (!handover::isPrivatePlace(place_.folder)) return Outcome::GoOn;
-    const auto deadline = Clock::now() + patience_;
+    const QDeadlineTimer deadline(patience_, Qt::PreciseTimer);
     auto lock = std::make_unique<QLockFile>(place_.lockPath());
     lock->setStaleLockTime(0);  // only a live process holds it
     for (;;) {

@@ -62,8 +62,6 @@ public:
 
     explicit HandOver(HandOverPlace place, std::chrono::milliseconds patience = kPatience);
     ~HandOver() override;
-    HandOver(const HandOver&) = delete;
-    HandOver& operator=(const HandOver&) = delete;
 
     // Blocks for at most the patience, and needs no application: a later
     // start ends before Qt has started at all. A start that goes on holds
