@@ -128,25 +128,6 @@ QString helperProgram() {
     return QCoreApplication::applicationFilePath();
 }
 
-// A socket file that no one listens on, as a killed process leaves it.
-void leaveDeadSocket(const QString& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, QFile::encodeName(path).constData(),
-                 sizeof address.sun_path - 1);
-    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-}
-
-// Whether `path` is a socket, itself and not a link, of this user's that
-// only this user may open.
-bool isOurPrivateSocket(const QString& path) {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & 0077) == 0;
-}
-
 // A socket file bound by this process, not yet listening.
 int boundSocket(const QString& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -159,6 +140,21 @@ int boundSocket(const QString& path) {
         return -1;
     }
     return fd;
+}
+
+// A socket file that no one listens on, as a killed process leaves it.
+void leaveDeadSocket(const QString& path) {
+    const int fd = boundSocket(path);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+}
+
+// Whether `path` is a socket, itself and not a link, of this user's that
+// only this user may open.
+bool isOurPrivateSocket(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 0077) == 0;
 }
 
 // What a listener of another user's heard from the later start that connected.
@@ -289,22 +285,15 @@ private slots:
             const HandOverPlace where = place();
             QLockFile lock(where.lockPath());
             QVERIFY(lock.tryLock(0));
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            if (c.listens) {
-                sockaddr_un address{};
-                address.sun_family = AF_UNIX;
-                std::strncpy(address.sun_path, QFile::encodeName(where.socketPath()).constData(),
-                             sizeof address.sun_path - 1);
-                QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-                QCOMPARE(::listen(fd, 4), 0);
-            }
+            const int fd = c.listens ? boundSocket(where.socketPath()) : -1;
+            if (c.listens) QCOMPARE(::listen(fd, 4), 0);
             HandOver later(where, 300ms);
             const auto began = std::chrono::steady_clock::now();
             QVERIFY2(later.claim({}) == Outcome::GoOn, c.name);
             // Not a timing test: only that it did not hang.
             QVERIFY2(std::chrono::steady_clock::now() - began < 20s, c.name);
             QVERIFY2(!later.listen(), c.name);
-            ::close(fd);
+            if (fd >= 0) ::close(fd);
         }
     }
 
@@ -439,6 +428,8 @@ private slots:
     void listenerOfAnotherUserIsNotSpokenTo() {
         if (currentUser() != 0) QSKIP("needs root to act as another user");
         const HandOverPlace where = place();
+        // Bound here, so the file is the player's; the kernel names as the
+        // peer the user that listens on it.
         const int fd = boundSocket(where.socketPath());
         QVERIFY(fd >= 0);
         int ready[2];
@@ -452,10 +443,11 @@ private slots:
         ::close(ready[0]);
         struct stat info {};
         QCOMPARE(::lstat(QFile::encodeName(where.socketPath()).constData(), &info), 0);
-        QCOMPARE(info.st_uid, uid_t{0});
+        QCOMPARE(info.st_uid, ::geteuid());
 
         HandOver later(where);
         const Outcome outcome = listening ? later.claim({}) : Outcome::HandedOver;
+        // The child is waited for before any check can end this test.
         int status = 0;
         QCOMPARE(::waitpid(stranger, &status, 0), stranger);
         QVERIFY(listening);
