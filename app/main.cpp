@@ -38,13 +38,7 @@ int main(int argc, char* argv[]) {
     // ends before it has started Qt or the engine, or asked the server.
     zclient::ui::HandOver handOver(
         zclient::ui::HandOverPlace::forProfile(zclient::ui::BrowserStorage::folder()));
-    switch (handOver.claim(launchTokens)) {
-        case zclient::ui::HandOver::Outcome::Shown:
-        case zclient::ui::HandOver::Outcome::FirstStarting:
-            return 0;
-        default:
-            break;
-    }
+    if (handOver.claim(launchTokens) == zclient::ui::HandOver::Outcome::HandedOver) return 0;
 
     // Only now, once this start is known to go on, the descriptor request
     // goes out: it travels while Qt and the engine start, and the start-up

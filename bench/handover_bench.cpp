@@ -1,5 +1,5 @@
-// What one client per player costs: the first start's claim (lock, listener
-// thread, socket) and a later start's round trip to the running client.
+// What one client per player costs: the first start's claim and listen (lock,
+// socket) and a later start's round trip to the running client.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -32,7 +32,8 @@ void BM_FirstStartClaims(benchmark::State& state) {
     QTemporaryDir dir(runtimeTemplate());
     for (auto _ : state) {
         auto first = std::make_unique<HandOver>(place(dir));
-        if (first->claim({}) != HandOver::Outcome::First) state.SkipWithError("not first");
+        if (first->claim({}) != HandOver::Outcome::GoOn || !first->listen())
+            state.SkipWithError("not first");
         // Ending is the last client's business, not the start's.
         state.PauseTiming();
         first.reset();
@@ -50,19 +51,23 @@ void BM_LaterStartHandsOver(benchmark::State& state) {
     QThread windowThread;  // the running client's user-interface thread
     windowThread.start();
     auto first = std::make_unique<HandOver>(place(dir));
-    if (first->claim({}) != HandOver::Outcome::First) state.SkipWithError("not first");
+    if (first->claim({}) != HandOver::Outcome::GoOn) state.SkipWithError("not first");
     first->moveToThread(&windowThread);
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        first.get(), [&] { listening = first->listen(); }, Qt::BlockingQueuedConnection);
+    if (!listening) state.SkipWithError("not listening");
     QObject context;
     context.moveToThread(&windowThread);
     int asked = 0;
     if (shown) first->serve(&context, [&asked](const LaunchTokens&) { ++asked; });
 
-    const auto expected = shown ? HandOver::Outcome::Shown : HandOver::Outcome::FirstStarting;
     for (auto _ : state) {
         HandOver later(place(dir));
-        if (later.claim({"bench_TIME1", {}}) != expected) state.SkipWithError("no hand-over");
+        if (later.claim({"bench_TIME1", {}}) != HandOver::Outcome::HandedOver)
+            state.SkipWithError("no hand-over");
     }
-    state.counters["shown"] = asked;
+    // The running client's window thread counted them: read after it has stopped.
 
     QMetaObject::invokeMethod(
         first.get(), [&first] { first.reset(); }, Qt::BlockingQueuedConnection);
@@ -71,6 +76,7 @@ void BM_LaterStartHandsOver(benchmark::State& state) {
         Qt::BlockingQueuedConnection);
     windowThread.quit();
     windowThread.wait();
+    state.counters["shown"] = asked;
 }
 BENCHMARK(BM_LaterStartHandsOver)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

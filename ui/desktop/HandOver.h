@@ -10,42 +10,11 @@
 
 #include "ui/desktop/WindowActivation.h"
 
+class QLocalServer;
+class QLocalSocket;
 class QLockFile;
 
 namespace zclient::ui {
-
-// What lstat says of a path; a link is reported as itself, never followed.
-struct PathFacts {
-    bool exists = false;
-    bool isFolder = false;
-    bool isSocket = false;
-    unsigned owner = 0;
-    unsigned mode = 0;  // the permission bits
-
-    static PathFacts of(const QString& path);
-};
-
-// The user this process runs as.
-unsigned currentUser();
-
-// Only a folder of the user's own that no one else may enter holds the
-// socket, and only a socket of the user's own in it is spoken to: another
-// user's client is never reached, nor reaches this one.
-bool isPrivateFolder(const PathFacts& folder, unsigned user);
-bool isOwnSocket(const PathFacts& socket, unsigned user);
-
-// Who is at the other end of a connection: the user, and the logon session
-// where the system has them (0 where it does not).
-struct PeerFacts {
-    unsigned user = 0;
-    unsigned session = 0;
-
-    friend bool operator==(const PeerFacts&, const PeerFacts&) = default;
-};
-
-// Only a peer of this user in this session is spoken to or heard; one that
-// cannot be told is neither.
-bool isSamePlayer(const std::optional<PeerFacts>& peer, const PeerFacts& us);
 
 // The display a client shows its windows on: a start on another display
 // brings up a client of its own there.
@@ -84,11 +53,8 @@ struct HandOverPlace {
 class HandOver : public QObject {
 public:
     enum class Outcome {
-        First,          // nothing runs: this start goes on, and later ones come here
-        Shown,          // the running client came back: this start ends
-        FirstStarting,  // the running client is still starting: this start ends
-        NoAnswer,       // a client runs but does not answer in time: this one goes on alone
-        Unavailable,    // no private place for the socket: this one goes on alone
+        GoOn,        // this start is the player's client: the first, or alone
+        HandedOver,  // a running client came back or is starting: this start ends
     };
 
     // How long a start waits for the running client's answer.
@@ -96,39 +62,31 @@ public:
 
     explicit HandOver(HandOverPlace place, std::chrono::milliseconds patience = kPatience);
     ~HandOver() override;
-    HandOver(const HandOver&) = delete;
-    HandOver& operator=(const HandOver&) = delete;
 
-    // Blocks for at most the patience. It may come before the application
-    // exists, so that a later start ends before Qt has started at all; then
-    // a First start listens only once listen() is called.
+    // Blocks for at most the patience, and needs no application: a later
+    // start ends before Qt has started at all. A start that goes on holds
+    // the lock if it is the first, and goes on alone if it is not: no
+    // private folder, another user's socket, or a client that did not answer.
     Outcome claim(const LaunchTokens& tokens);
 
-    // After a First claim made before the application existed: starts
-    // answering later starts. False if it cannot; the lock is then let go and
-    // this start goes on alone.
+    // Once the application exists, after a claim that went on: later starts
+    // are answered on this thread, "starting" until serve(). False for a
+    // start that goes on alone, or if the socket cannot be opened; the lock
+    // is then let go.
     bool listen();
 
-    // Later starts are no longer answered; the lock stays until this object goes.
-    void stopListening();
-
-    // Once this (first) client is up: later starts' requests run `show`
-    // while `context` lives. Until then they are told
-    // that this client is starting.
+    // Once this client's window is up: later starts' requests run `show`
+    // while `context` lives, and are dropped once it is gone.
     void serve(QObject* context, std::function<void(const LaunchTokens&)> show);
 
-    bool listening() const { return listener_ != nullptr; }
-
 private:
-    class Listener;
-
-    bool deliver(const LaunchTokens& tokens);
+    void accept(QLocalSocket* socket);
+    void read(QLocalSocket* socket);
 
     HandOverPlace place_;
     std::chrono::milliseconds patience_;
     std::unique_ptr<QLockFile> lock_;
-    std::unique_ptr<Listener> listener_;
-    bool serving_ = false;
+    QLocalServer* server_ = nullptr;  // a child, so that it moves with this object's thread
     QPointer<QObject> context_;
     std::function<void(const LaunchTokens&)> show_;
 };

@@ -1,17 +1,20 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 
 #include "ui/desktop/HandOver.h"
 
 class QLocalSocket;
 
-// What the hand-over needs to know of the system it runs on: where its lock
-// lives, what its server is called, and who is at the other end of a
-// connection. Each platform has a file of its own (HandOver_unix.cpp,
-// HandOver_windows.cpp); the rules they feed are shared (HandOver.cpp).
+// What the hand-over asks of the system it runs on: where its lock lives,
+// what its server is called, and whether a place, a server or the process at
+// the other end of a connection is the player's own. Each platform answers in
+// a file of its own (HandOver_unix.cpp, HandOver_windows.cpp); the hand-over
+// itself is shared (HandOver.cpp).
 namespace zclient::ui::handover {
+
+// The user this process runs as, as a number for the server's name.
+unsigned currentUser();
 
 // The folder for the lock (and, where servers are files, the server).
 QString placeFolder();
@@ -23,17 +26,19 @@ QString defaultPlatform();
 // The name a local server listens at and a later start connects to.
 QString serverAddress(const HandOverPlace& place);
 
-// What is at the server's address now. Where servers are not files, the
-// address is reported as an own socket, and the peer check decides.
-PathFacts serverFacts(const HandOverPlace& place);
+// Whether `folder` is a folder of the user's own, itself and not a link to
+// one, that no one else may enter: only there the lock and the server live.
+bool isPrivatePlace(const QString& folder);
 
-// Who is at the other end of a connection; nullopt when it cannot be told.
-// `peer` says which end that is.
+// Whether a later start may connect to what is at the server's address: a
+// server of the user's own, or nothing.
+bool mayConnect(const HandOverPlace& place);
+
+// Whether the process at the other end of a connection runs as this player,
+// in this logon session where the system has them; false when it cannot be
+// told. `peer` says which end that is.
 enum class Peer { Listens, Connected };
-std::optional<PeerFacts> peerFacts(const QLocalSocket& socket, Peer peer);
-
-// This process's user and session, as peerFacts() reports them.
-PeerFacts ourFacts();
+bool peerIsUs(const QLocalSocket& socket, Peer peer);
 
 // Lets the running client, at the other end of `socket`, take the front when
 // it comes back. A later start is the one the player just launched; where the

@@ -7,15 +7,23 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <cerrno>
 #include <optional>
 
 #include "ui/desktop/HandOverPlatform.h"
 
-namespace zclient::ui {
+namespace zclient::ui::handover {
 namespace {
 
+// What is at `path`, by lstat: a link is looked at as itself, never followed.
+std::optional<struct stat> statOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return info;
+}
+
 // The user at the other end of a connected socket; nullopt when it cannot be told.
-std::optional<unsigned> peerUser(qintptr descriptor) {
+std::optional<uid_t> peerUser(qintptr descriptor) {
 #if defined(SO_PEERCRED)
     ucred credentials{};
     socklen_t size = sizeof credentials;
@@ -33,23 +41,9 @@ std::optional<unsigned> peerUser(qintptr descriptor) {
 
 }  // namespace
 
-PathFacts PathFacts::of(const QString& path) {
-    PathFacts facts;
-    struct stat info {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0) return facts;
-    facts.exists = true;
-    facts.isFolder = S_ISDIR(info.st_mode);
-    facts.isSocket = S_ISSOCK(info.st_mode);
-    facts.owner = info.st_uid;
-    facts.mode = info.st_mode & 07777;
-    return facts;
-}
-
 unsigned currentUser() {
     return ::geteuid();
 }
-
-namespace handover {
 
 QString placeFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -73,24 +67,27 @@ QString serverAddress(const HandOverPlace& place) {
     return place.socketPath();
 }
 
-PathFacts serverFacts(const HandOverPlace& place) {
-    return PathFacts::of(place.socketPath());
+bool isPrivatePlace(const QString& folder) {
+    const auto info = statOf(folder);
+    return info && S_ISDIR(info->st_mode) && info->st_uid == ::geteuid() &&
+           (info->st_mode & 0077) == 0;
 }
 
-std::optional<PeerFacts> peerFacts(const QLocalSocket& socket, Peer) {
-    const auto user = peerUser(socket.socketDescriptor());
-    if (!user) return std::nullopt;
+bool mayConnect(const HandOverPlace& place) {
+    // A socket of the user's own; never a link, a plain file or another's socket.
+    const auto info = statOf(place.socketPath());
+    if (!info) return errno == ENOENT;
+    return S_ISSOCK(info->st_mode) && info->st_uid == ::geteuid();
+}
+
+bool peerIsUs(const QLocalSocket& socket, Peer) {
     // The display, in the server's name, parts sessions here.
-    return PeerFacts{*user, 0};
-}
-
-PeerFacts ourFacts() {
-    return {currentUser(), 0};
+    const auto user = peerUser(socket.socketDescriptor());
+    return user && *user == ::geteuid();
 }
 
 void letPeerComeForward(const QLocalSocket&) {
     // The desktop's launch token, sent with the request, does this here.
 }
 
-}  // namespace handover
-}  // namespace zclient::ui
+}  // namespace zclient::ui::handover

@@ -19,7 +19,7 @@
 
 #include "ui/desktop/HandOverPlatform.h"
 
-namespace zclient::ui {
+namespace zclient::ui::handover {
 namespace {
 
 struct HandleCloser {
@@ -47,6 +47,8 @@ struct Identity {
     std::vector<unsigned char> user;   // TOKEN_USER
     std::vector<unsigned char> owner;  // TOKEN_OWNER: what new files get as their owner
     DWORD session = 0;
+
+    PSID userSid() const { return reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid; }
 };
 
 std::optional<Identity> identityOf(DWORD processId) {
@@ -68,18 +70,36 @@ std::optional<Identity> identityOf(DWORD processId) {
     return identity;
 }
 
-PSID userSid(const Identity& identity) {
-    return reinterpret_cast<const TOKEN_USER*>(identity.user.data())->User.Sid;
-}
-
 std::optional<Identity> ourIdentity() {
     return identityOf(::GetCurrentProcessId());
 }
 
-// The user's SID, made a number for the server's name.
-unsigned userNumber(const Identity& identity) {
+// Whether a file owned by `sid` is the user's own.
+bool owns(const Identity& identity, PSID sid) {
+    if (!sid) return false;
+    if (::EqualSid(sid, identity.userSid())) return true;
+    // An administrator's files may be owned by the Administrators group.
+    return !identity.owner.empty() &&
+           ::EqualSid(sid, reinterpret_cast<const TOKEN_OWNER*>(identity.owner.data())->Owner);
+}
+
+// The process at the other end of a pipe.
+std::optional<DWORD> peerProcess(const QLocalSocket& socket, Peer peer) {
+    const auto pipe = reinterpret_cast<HANDLE>(socket.socketDescriptor());
+    ULONG processId = 0;
+    const BOOL known = peer == Peer::Listens ? ::GetNamedPipeServerProcessId(pipe, &processId)
+                                             : ::GetNamedPipeClientProcessId(pipe, &processId);
+    if (!known) return std::nullopt;
+    return processId;
+}
+
+}  // namespace
+
+unsigned currentUser() {
+    // The user's SID, made a number.
+    const auto us = ourIdentity();
     LPWSTR text = nullptr;
-    if (!::ConvertSidToStringSidW(userSid(identity), &text)) return 0;
+    if (!us || !::ConvertSidToStringSidW(us->userSid(), &text)) return 0;
     const std::unique_ptr<void, LocalFreer> held(text);
     const QByteArray hash = QCryptographicHash::hash(QString::fromWCharArray(text).toUtf8(),
                                                      QCryptographicHash::Sha256);
@@ -87,61 +107,6 @@ unsigned userNumber(const Identity& identity) {
     for (int i = 0; i < 4; ++i) number = (number << 8) | static_cast<unsigned char>(hash[i]);
     return number;
 }
-
-bool owns(const Identity& identity, PSID sid) {
-    if (!sid) return false;
-    if (::EqualSid(sid, userSid(identity))) return true;
-    // An administrator's files may be owned by the Administrators group.
-    return !identity.owner.empty() &&
-           ::EqualSid(sid, reinterpret_cast<const TOKEN_OWNER*>(identity.owner.data())->Owner);
-}
-
-// The process at the other end of a pipe.
-std::optional<DWORD> peerProcess(const QLocalSocket& socket, handover::Peer peer) {
-    const auto pipe = reinterpret_cast<HANDLE>(socket.socketDescriptor());
-    ULONG processId = 0;
-    const BOOL known = peer == handover::Peer::Listens
-                           ? ::GetNamedPipeServerProcessId(pipe, &processId)
-                           : ::GetNamedPipeClientProcessId(pipe, &processId);
-    if (!known) return std::nullopt;
-    return processId;
-}
-
-}  // namespace
-
-PathFacts PathFacts::of(const QString& path) {
-    PathFacts facts;
-    if (path.isEmpty()) return facts;
-    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
-    const DWORD attributes = ::GetFileAttributesW(native.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return facts;
-    facts.exists = true;
-    // A link or junction is reported as itself, never followed.
-    facts.isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                     (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetNamedSecurityInfoW(native.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                                nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS) {
-        const std::unique_ptr<void, LocalFreer> held(descriptor);
-        const auto us = ourIdentity();
-        const unsigned ours = us ? userNumber(*us) : 0;
-        facts.owner = us && owns(*us, owner) ? ours : ~ours;
-    } else {
-        facts.owner = ~currentUser();
-    }
-    // Windows has no permission bits. The user's local application data
-    // inherits the profile's access list (the user, SYSTEM, Administrators).
-    facts.mode = 0700;
-    return facts;
-}
-
-unsigned currentUser() {
-    const auto us = ourIdentity();
-    return us ? userNumber(*us) : 0;
-}
-
-namespace handover {
 
 QString placeFolder() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
@@ -161,25 +126,38 @@ QString serverAddress(const HandOverPlace& place) {
     return place.name + QStringLiteral("-s%1").arg(us ? us->session : 0);
 }
 
-PathFacts serverFacts(const HandOverPlace&) {
-    // A pipe is no file to look at: connecting tells, and the peer check decides.
-    PathFacts facts;
-    facts.exists = true;
-    facts.isSocket = true;
-    facts.owner = currentUser();
-    facts.mode = 0600;
-    return facts;
+bool isPrivatePlace(const QString& folder) {
+    // A folder itself, not a link or junction to one, owned by the user. It
+    // is the user's local application data, whose access list is the
+    // profile's: the user, SYSTEM and Administrators.
+    if (folder.isEmpty()) return false;
+    const std::wstring native = QDir::toNativeSeparators(folder).toStdWString();
+    const DWORD attributes = ::GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return false;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(native.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const std::unique_ptr<void, LocalFreer> held(descriptor);
+    const auto us = ourIdentity();
+    return us && owns(*us, owner);
 }
 
-std::optional<PeerFacts> peerFacts(const QLocalSocket& socket, Peer peer) {
+bool mayConnect(const HandOverPlace&) {
+    // A pipe is no file to look at before connecting: the token of the
+    // process at its other end decides (peerIsUs), before a word is sent.
+    return true;
+}
+
+bool peerIsUs(const QLocalSocket& socket, Peer peer) {
     const auto processId = peerProcess(socket, peer);
     const auto us = ourIdentity();
     const auto them = processId ? identityOf(*processId) : std::nullopt;
-    if (!us || !them) return std::nullopt;
-    // The SIDs themselves are compared; the number only reports the outcome.
-    const unsigned ours = userNumber(*us);
-    const unsigned user = ::EqualSid(userSid(*them), userSid(*us)) ? ours : ~ours;
-    return PeerFacts{user, static_cast<unsigned>(them->session)};
+    // The SIDs themselves are compared, and the logon sessions.
+    return us && them && ::EqualSid(them->userSid(), us->userSid()) && them->session == us->session;
 }
 
 void letPeerComeForward(const QLocalSocket& socket) {
@@ -189,11 +167,4 @@ void letPeerComeForward(const QLocalSocket& socket) {
         ::AllowSetForegroundWindow(*processId);
 }
 
-PeerFacts ourFacts() {
-    const auto us = ourIdentity();
-    if (!us) return {0, 0};
-    return {userNumber(*us), static_cast<unsigned>(us->session)};
-}
-
-}  // namespace handover
-}  // namespace zclient::ui
+}  // namespace zclient::ui::handover

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -35,8 +37,6 @@ using zclient::testing::Shows;
 using zclient::ui::HandOver;
 using zclient::ui::HandOverPlace;
 using zclient::ui::LaunchTokens;
-using zclient::ui::PathFacts;
-using zclient::ui::PeerFacts;
 using Outcome = zclient::ui::HandOver::Outcome;
 using namespace std::chrono_literals;
 
@@ -121,51 +121,18 @@ TEST(PlatformFromEnvironment, QtsOwnVariableFirstThenThePlatformsDefault) {
     EXPECT_FALSE(zclient::ui::platformFromEnvironment().isEmpty());
 }
 
-TEST(PermissionRules, PrivateFolderAndOwnSocket) {
-    struct Case {
-        const char* name;
-        PathFacts facts;  // exists, folder, socket, owner, mode
-        bool privateFolder;
-        bool ownSocket;
-    };
-    const Case cases[] = {
-        {"own folder 0700", {true, true, false, 1000, 0700}, true, false},
-        {"own folder 0500", {true, true, false, 1000, 0500}, true, false},
-        {"group may enter", {true, true, false, 1000, 0710}, false, false},
-        {"others may enter", {true, true, false, 1000, 0701}, false, false},
-        {"open folder", {true, true, false, 1000, 0755}, false, false},
-        {"sticky /tmp", {true, true, false, 0, 01777}, false, false},
-        {"another's folder", {true, true, false, 1001, 0700}, false, false},
-        {"missing", {}, false, false},
-        {"own socket", {true, false, true, 1000, 0700}, false, true},
-        {"another's socket", {true, false, true, 1001, 0777}, false, false},
-        {"own plain file", {true, false, false, 1000, 0600}, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(zclient::ui::isPrivateFolder(c.facts, 1000), c.privateFolder);
-        EXPECT_EQ(zclient::ui::isOwnSocket(c.facts, 1000), c.ownSocket);
-    }
-}
-
-TEST(PermissionRules, SamePlayer) {
-    struct Case {
-        const char* name;
-        std::optional<PeerFacts> peer;
-        bool same;
-    };
-    // us: user 1000 in session 2
-    const Case cases[] = {
-        {"same user and session", PeerFacts{1000, 2}, true},
-        {"another user", PeerFacts{1001, 2}, false},
-        {"root", PeerFacts{0, 2}, false},
-        {"another session", PeerFacts{1000, 3}, false},
-        {"cannot be told", std::nullopt, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(zclient::ui::isSamePlayer(c.peer, PeerFacts{1000, 2}), c.same);
-    }
+// The lock and the server live only in a folder of the user's own; the
+// platform's file answers that of real folders (on Unix, more cases as root).
+TEST(PrivatePlace, OnlyAFolderOfOurOwn) {
+    QTemporaryDir folder;  // private to this user, as QTemporaryDir makes it
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_TRUE(zclient::ui::handover::isPrivatePlace(folder.path()));
+    EXPECT_FALSE(zclient::ui::handover::isPrivatePlace(file.fileName()));
+    EXPECT_FALSE(zclient::ui::handover::isPrivatePlace(folder.filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(zclient::ui::handover::isPrivatePlace(QString()));
 }
 
 TEST(LaunchTokens, UsableAndTheirTime) {
@@ -251,16 +218,17 @@ protected:
 TEST_F(HandOverBetweenStarts, LaterStartWhileTheFirstStartsThenWhileItRuns) {
     const HandOverPlace where = place();
     HandOver first(where);
-    ASSERT_EQ(first.claim({}), Outcome::First);
+    ASSERT_EQ(first.claim({}), Outcome::GoOn);
+    ASSERT_TRUE(first.listen());
     Shows shows;
 
     // Starting: the first one is not disturbed, the later start ends.
-    EXPECT_EQ(claimWhileServing(where, {"id_TIME1", {}}), Outcome::FirstStarting);
+    EXPECT_EQ(claimWhileServing(where, {"id_TIME1", {}}), Outcome::HandedOver);
     EXPECT_TRUE(shows.asked.empty());
 
     shows.serve(first);
-    EXPECT_EQ(claimWhileServing(where, {"id_TIME2", "tok"}), Outcome::Shown);
-    EXPECT_EQ(claimWhileServing(where), Outcome::Shown);
+    EXPECT_EQ(claimWhileServing(where, {"id_TIME2", "tok"}), Outcome::HandedOver);
+    EXPECT_EQ(claimWhileServing(where), Outcome::HandedOver);
     EXPECT_EQ(shows.asked, (std::vector<LaunchTokens>{{"id_TIME2", "tok"}, {}}));
 }
 
@@ -269,7 +237,8 @@ TEST_F(HandOverBetweenStarts, LaterStartWhileTheFirstStartsThenWhileItRuns) {
 TEST_F(HandOverBetweenStarts, FirstClientWhoseWindowDoesNotComeBackIsGivenUp) {
     const HandOverPlace where = place();
     HandOver first(where);
-    ASSERT_EQ(first.claim({}), Outcome::First);
+    ASSERT_EQ(first.claim({}), Outcome::GoOn);
+    ASSERT_TRUE(first.listen());
     auto shows = std::make_unique<Shows>();
     shows->serve(first);
 
@@ -279,11 +248,11 @@ TEST_F(HandOverBetweenStarts, FirstClientWhoseWindowDoesNotComeBackIsGivenUp) {
         HandOver handOver(where, 500ms);
         return handOver.claim({});
     });
-    EXPECT_EQ(later.get(), Outcome::NoAnswer);
+    EXPECT_EQ(later.get(), Outcome::GoOn);
     QCoreApplication::processEvents();  // the request it missed, late
 
     shows.reset();
-    EXPECT_EQ(claimWhileServing(where, {}, 5s), Outcome::NoAnswer);
+    EXPECT_EQ(claimWhileServing(where, {}, 5s), Outcome::GoOn);
 }
 
 TEST_F(HandOverBetweenStarts, TwoStartsAtOnceMakeOneFirst) {
@@ -305,21 +274,23 @@ TEST_F(HandOverBetweenStarts, TwoStartsAtOnceMakeOneFirst) {
                 if (done[i] || claims[i].wait_for(0s) != std::future_status::ready) continue;
                 done[i] = true;
                 outcomes.push_back(claims[i].get());
-                if (outcomes.back() == Outcome::First) {
+                // Of the two only the one that holds the lock can listen.
+                if (outcomes.back() == Outcome::GoOn) {
                     EXPECT_TRUE(starts[i]->listen());
                 }
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), Outcome::First), 1);
-        EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), Outcome::FirstStarting), 1);
+        EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), Outcome::GoOn), 1);
+        EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), Outcome::HandedOver), 1);
     }
 }
 
 TEST_F(HandOverBetweenStarts, JunkOnTheSocketReachesNoWindow) {
     const HandOverPlace where = place();
     HandOver first(where);
-    ASSERT_EQ(first.claim({}), Outcome::First);
+    ASSERT_EQ(first.claim({}), Outcome::GoOn);
+    ASSERT_TRUE(first.listen());
     Shows shows;
     shows.serve(first);
     for (const QByteArray& junk :
@@ -334,7 +305,41 @@ TEST_F(HandOverBetweenStarts, JunkOnTheSocketReachesNoWindow) {
         EXPECT_EQ(socket.readAll(), QByteArray());
     }
     EXPECT_TRUE(shows.asked.empty());
-    EXPECT_EQ(claimWhileServing(where), Outcome::Shown);  // and it still answers
+    EXPECT_EQ(claimWhileServing(where), Outcome::HandedOver);  // and it still answers
+}
+
+// Only a running client's answer ends a later start: anything else at the
+// socket, even of this user's own, leaves it going on alone at once, long
+// before its patience is up.
+TEST_F(HandOverBetweenStarts, LaterStartEndsOnlyOnAClientsAnswer) {
+    struct Case {
+        const char* name;
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {"an unknown word", "hello\n"},
+        {"more than an answer, without an end", QByteArray(4096, 'x')},
+        {"nothing: the connection closed", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HandOverPlace where = place();
+        QLocalServer impostor;
+        ASSERT_TRUE(impostor.listen(zclient::ui::handover::serverAddress(where)));
+        QObject::connect(&impostor, &QLocalServer::newConnection, &impostor, [&] {
+            QLocalSocket* socket = impostor.nextPendingConnection();
+            if (c.answer.isEmpty()) {
+                socket->abort();
+                return;
+            }
+            // The connection stays open: only the later start's own limits end the wait.
+            socket->write(c.answer);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(claimWhileServing(where, {}, 10s), Outcome::GoOn);
+        EXPECT_LT(clock.elapsed(), 5'000);
+    }
 }
 
 // A peer that never makes a whole request is let go by the running client,
@@ -352,7 +357,8 @@ TEST_F(HandOverBetweenStarts, PeerWithoutARequestIsLetGo) {
     };
     const HandOverPlace where = place();
     HandOver first(where);
-    ASSERT_EQ(first.claim({}), Outcome::First);
+    ASSERT_EQ(first.claim({}), Outcome::GoOn);
+    ASSERT_TRUE(first.listen());
     Shows shows;
     shows.serve(first);
     for (const Case& c : cases) {

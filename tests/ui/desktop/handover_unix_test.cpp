@@ -1,9 +1,11 @@
 // The hand-over on Unix: the socket file and its folder, between real
 // processes, and users other than the player's (as root).
 #include <grp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -33,18 +35,17 @@
 #include "ui/desktop/HandOverPlatform.h"
 #include "ui/desktop/WindowActivation.h"
 
-using zclient::ui::currentUser;
 using zclient::ui::HandOver;
 using zclient::ui::HandOverPlace;
 using zclient::ui::LaunchTokens;
-using zclient::ui::PathFacts;
+using zclient::ui::handover::currentUser;
+using zclient::ui::handover::isPrivatePlace;
 using Outcome = zclient::ui::HandOver::Outcome;
 using namespace std::chrono_literals;
 using zclient::testing::claimWhileServing;
 using zclient::testing::EnvGuard;
 using zclient::testing::Shows;
 
-Q_DECLARE_METATYPE(PathFacts)
 Q_DECLARE_METATYPE(LaunchTokens)
 Q_DECLARE_METATYPE(std::optional<LaunchTokens>)
 
@@ -56,10 +57,11 @@ constexpr unsigned kNobody = 65534;
 constexpr char kDieHolding[] = "--die-holding";  // claim, then get SIGKILLed
 constexpr char kConnectAs[] = "--connect-as";    // connect to a socket as another user
 constexpr char kRequestAs[] = "--request-as";    // ask for the window as another user
+constexpr char kClaimAs[] = "--claim-as";        // start as another user
 
 int dieHolding(const QString& folder, const QString& name) {
     HandOver handOver({folder, name});
-    if (handOver.claim({}) != Outcome::First) return 2;
+    if (handOver.claim({}) != Outcome::GoOn || !handOver.listen()) return 2;
     std::raise(SIGKILL);
     return 3;
 }
@@ -114,19 +116,70 @@ int requestAs(unsigned user, const QByteArray& path) {
     return got == 0 || errno == ECONNRESET ? Dropped : NoEnd;
 }
 
+// 0: a start as `user` in `folder` went on alone, without listening, long
+// before its patience was up.
+int claimAs(unsigned user, const QString& folder) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) return 2;
+    HandOver handOver({folder, QStringLiteral("zclient")}, 10s);
+    const auto began = std::chrono::steady_clock::now();
+    if (handOver.claim({}) != Outcome::GoOn || handOver.listen()) return 3;
+    return std::chrono::steady_clock::now() - began < 5s ? 0 : 4;
+}
+
 QString helperProgram() {
     return QCoreApplication::applicationFilePath();
 }
 
-// A socket file that no one listens on, as a killed process leaves it.
-void leaveDeadSocket(const QString& path) {
+// A socket file bound by this process, not yet listening.
+int boundSocket(const QString& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, QFile::encodeName(path).constData(),
                  sizeof address.sun_path - 1);
-    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A socket file that no one listens on, as a killed process leaves it.
+void leaveDeadSocket(const QString& path) {
+    const int fd = boundSocket(path);
+    QVERIFY(fd >= 0);
     ::close(fd);
+}
+
+// Whether `path` is a socket, itself and not a link, of this user's that
+// only this user may open.
+bool isOurPrivateSocket(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 0077) == 0;
+}
+
+// What a listener of another user's heard from the later start that connected.
+enum StrangerHeard { HeardNothing = 0, HeardSomething = 1, NoConnection = 3, HeardNoEnd = 8 };
+
+// In a forked child: listens on `fd` as `user`, so that the kernel gives the
+// later start that user as its peer, says "ready" on `ready`, answers the
+// first connection as a running client would, and tells what it was sent.
+int listenAs(unsigned user, int fd, int ready) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) return 2;
+    if (::listen(fd, 4) != 0 || ::write(ready, "r", 1) != 1) return 4;
+    pollfd waiting{fd, POLLIN, 0};
+    if (::poll(&waiting, 1, 10'000) != 1) return NoConnection;
+    const int peer = ::accept(fd, nullptr, nullptr);
+    if (peer < 0) return 4;
+    const char answer[] = "shown\n";
+    ::send(peer, answer, sizeof answer - 1, MSG_NOSIGNAL);
+    timeval patience{5, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    char heard[64];
+    const ssize_t got = ::recv(peer, heard, sizeof heard, 0);
+    if (got < 0) return errno == ECONNRESET ? HeardNothing : HeardNoEnd;
+    return got == 0 ? HeardNothing : HeardSomething;
 }
 
 }  // namespace
@@ -170,6 +223,33 @@ private slots:
         QCOMPARE(zclient::ui::platformFromEnvironment(), platform);
     }
 
+    // Only a folder of the user's own that no one else may enter holds the
+    // socket: its owner and permission bits, as lstat gives them.
+    void privatePlaceIsAClosedFolderOfOurOwn_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("another");  // owned by another user
+        QTest::addColumn<bool>("isPrivate");
+        QTest::newRow("own, 0700") << 0700 << false << true;
+        QTest::newRow("own, 0500") << 0500 << false << true;
+        QTest::newRow("group may enter") << 0710 << false << false;
+        QTest::newRow("others may enter") << 0701 << false << false;
+        QTest::newRow("open") << 0755 << false << false;
+        QTest::newRow("sticky, open to all, as /tmp") << 01777 << false << false;
+        QTest::newRow("another's, 0700") << 0700 << true << false;
+    }
+    void privatePlaceIsAClosedFolderOfOurOwn() {
+        QFETCH(int, mode);
+        QFETCH(bool, another);
+        QFETCH(bool, isPrivate);
+        if (another && currentUser() != 0) QSKIP("needs root to give a folder to another user");
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.filePath(QStringLiteral("place")));
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        QCOMPARE(::chmod(folder.constData(), static_cast<mode_t>(mode)), 0);
+        if (another) QCOMPARE(::chown(folder.constData(), kNobody, kNobody), 0);
+        QCOMPARE(isPrivatePlace(QFile::decodeName(folder)), isPrivate);
+    }
+
     void linkToAPrivateFolderIsNotPrivate() {
         QTemporaryDir dir;
         const QString real = dir.filePath(QStringLiteral("real"));
@@ -177,9 +257,11 @@ private slots:
         QVERIFY(QDir().mkdir(
             real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         QVERIFY(QFile::link(real, link));
-        QVERIFY(zclient::ui::isPrivateFolder(PathFacts::of(real), currentUser()));
-        QVERIFY(!zclient::ui::isPrivateFolder(PathFacts::of(link), currentUser()));
-        QCOMPARE(HandOver({link, QStringLiteral("zclient")}).claim({}), Outcome::Unavailable);
+        QVERIFY(isPrivatePlace(real));
+        QVERIFY(!isPrivatePlace(link));
+        HandOver throughLink({link, QStringLiteral("zclient")});
+        QCOMPARE(throughLink.claim({}), Outcome::GoOn);
+        QVERIFY(!throughLink.listen());
         QVERIFY(!QFile::exists(real + QStringLiteral("/zclient")));
     }
 
@@ -187,11 +269,9 @@ private slots:
     void firstStartListensPrivately() {
         const HandOverPlace where = place();
         HandOver first(where);
-        QCOMPARE(first.claim({}), Outcome::First);
-        QVERIFY(first.listening());
-        const PathFacts socket = PathFacts::of(where.socketPath());
-        QVERIFY(zclient::ui::isOwnSocket(socket, currentUser()));
-        QCOMPARE(socket.mode & 0077, 0u);
+        QCOMPARE(first.claim({}), Outcome::GoOn);
+        QVERIFY(first.listen());
+        QVERIFY(isOurPrivateSocket(where.socketPath()));
         QVERIFY(QFile::exists(where.lockPath()));
     }
 
@@ -207,22 +287,15 @@ private slots:
             const HandOverPlace where = place();
             QLockFile lock(where.lockPath());
             QVERIFY(lock.tryLock(0));
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            if (c.listens) {
-                sockaddr_un address{};
-                address.sun_family = AF_UNIX;
-                std::strncpy(address.sun_path, QFile::encodeName(where.socketPath()).constData(),
-                             sizeof address.sun_path - 1);
-                QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-                QCOMPARE(::listen(fd, 4), 0);
-            }
+            const int fd = c.listens ? boundSocket(where.socketPath()) : -1;
+            if (c.listens) QCOMPARE(::listen(fd, 4), 0);
             HandOver later(where, 300ms);
             const auto began = std::chrono::steady_clock::now();
-            QVERIFY2(later.claim({}) == Outcome::NoAnswer, c.name);
+            QVERIFY2(later.claim({}) == Outcome::GoOn, c.name);
             // Not a timing test: only that it did not hang.
             QVERIFY2(std::chrono::steady_clock::now() - began < 20s, c.name);
-            QVERIFY2(!later.listening(), c.name);
-            ::close(fd);
+            QVERIFY2(!later.listen(), c.name);
+            if (fd >= 0) ::close(fd);
         }
     }
 
@@ -234,18 +307,20 @@ private slots:
         dying.start(helperProgram(), {kDieHolding, where.folder, where.name});
         QVERIFY(dying.waitForFinished(30'000));
         QCOMPARE(dying.exitStatus(), QProcess::CrashExit);
-        QVERIFY(zclient::ui::isOwnSocket(PathFacts::of(where.socketPath()), currentUser()));
+        QVERIFY(isOurPrivateSocket(where.socketPath()));
         QVERIFY(QFile::exists(where.lockPath()));
 
         HandOver next(where);
-        QCOMPARE(next.claim({}), Outcome::First);
-        QCOMPARE(claimWhileServing(where), Outcome::FirstStarting);
+        QCOMPARE(next.claim({}), Outcome::GoOn);
+        QVERIFY(next.listen());
+        QCOMPARE(claimWhileServing(where), Outcome::HandedOver);
 
         // A dead socket without its lock, as a full disk or a cleaner may leave it.
         const HandOverPlace bare = place();
         leaveDeadSocket(bare.socketPath());
         HandOver again(bare);
-        QCOMPARE(again.claim({}), Outcome::First);
+        QCOMPARE(again.claim({}), Outcome::GoOn);
+        QVERIFY(again.listen());
     }
 
     // At the socket's name the later start speaks only to a socket itself:
@@ -262,12 +337,28 @@ private slots:
         file.close();
         for (const HandOverPlace& where : {linked, plain}) {
             HandOver later(where);
-            QCOMPARE(later.claim({}), Outcome::Unavailable);
-            QVERIFY(!later.listening());
+            QCOMPARE(later.claim({}), Outcome::GoOn);
+            QVERIFY(!later.listen());
         }
         QVERIFY(!server.waitForNewConnection(300));
         QVERIFY(QFileInfo(linked.socketPath()).isSymLink());
         QVERIFY(QFileInfo(plain.socketPath()).isFile());
+    }
+
+    // A folder of the user's own that the user may not write to holds no
+    // lock: the start goes on alone at once, not at the end of its patience.
+    void placeWithoutALockGoesOnAloneAtOnce() {
+        if (currentUser() != 0) QSKIP("needs root to act as another user");
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner |
+                                                      QFileDevice::ExeOther));
+        const QByteArray folder = QFile::encodeName(dir.filePath(QStringLiteral("place")));
+        QCOMPARE(::mkdir(folder.constData(), 0500), 0);
+        QCOMPARE(::chown(folder.constData(), kNobody, kNobody), 0);
+        QCOMPARE(QProcess::execute(helperProgram(),
+                                   {kClaimAs, QString::number(kNobody), QFile::decodeName(folder)}),
+                 0);
     }
 
     void noPrivateFolderNoSocket() {
@@ -279,8 +370,8 @@ private slots:
                                                 QFileDevice::ExeOther));
         for (const QString& folder : {open, dir.filePath(QStringLiteral("missing")), QString()}) {
             HandOver handOver({folder, QStringLiteral("zclient")});
-            QCOMPARE(handOver.claim({}), Outcome::Unavailable);
-            QVERIFY(!handOver.listening());
+            QCOMPARE(handOver.claim({}), Outcome::GoOn);
+            QVERIFY(!handOver.listen());
         }
         QVERIFY(QDir(open).isEmpty());
     }
@@ -291,7 +382,8 @@ private slots:
         if (currentUser() != 0) QSKIP("needs root to act as another user");
         const HandOverPlace where = place();
         HandOver first(where);
-        QCOMPARE(first.claim({}), Outcome::First);
+        QCOMPARE(first.claim({}), Outcome::GoOn);
+        QVERIFY(first.listen());
         for (const bool folderOpen : {false, true}) {
             QFile::Permissions mode =
                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
@@ -320,7 +412,7 @@ private slots:
             where.folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(stranger.exitCode(), static_cast<int>(Dropped));
         QCOMPARE(shows.asked.size(), size_t{0});
-        QCOMPARE(claimWhileServing(where), Outcome::Shown);  // its own user is still served
+        QCOMPARE(claimWhileServing(where), Outcome::HandedOver);  // its own user is still served
 
         const HandOverPlace foreign = place();
         QLocalServer server;
@@ -328,8 +420,43 @@ private slots:
         QCOMPARE(::lchown(QFile::encodeName(foreign.socketPath()).constData(), kNobody, kNobody),
                  0);
         HandOver later(foreign);
-        QCOMPARE(later.claim({}), Outcome::Unavailable);
+        QCOMPARE(later.claim({}), Outcome::GoOn);
+        QVERIFY(!later.listen());
         QVERIFY(!server.waitForNewConnection(300));
+    }
+
+    // The socket file is the player's, but the process listening on it is
+    // another user's: the later start hangs up unheard and goes on alone.
+    void listenerOfAnotherUserIsNotSpokenTo() {
+        if (currentUser() != 0) QSKIP("needs root to act as another user");
+        const HandOverPlace where = place();
+        // Bound here, so the file is the player's; the kernel names as the
+        // peer the user that listens on it.
+        const int fd = boundSocket(where.socketPath());
+        QVERIFY(fd >= 0);
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t stranger = ::fork();
+        if (stranger == 0) ::_exit(listenAs(kNobody, fd, ready[1]));
+        ::close(fd);
+        ::close(ready[1]);
+        char mark = 0;
+        const bool listening = ::read(ready[0], &mark, 1) == 1;
+        ::close(ready[0]);
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(where.socketPath()).constData(), &info), 0);
+        QCOMPARE(info.st_uid, ::geteuid());
+
+        HandOver later(where);
+        const Outcome outcome = listening ? later.claim({}) : Outcome::HandedOver;
+        // The child is waited for before any check can end this test.
+        int status = 0;
+        QCOMPARE(::waitpid(stranger, &status, 0), stranger);
+        QVERIFY(listening);
+        QCOMPARE(outcome, Outcome::GoOn);
+        QVERIFY(!later.listen());
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), static_cast<int>(HeardNothing));
     }
 };
 
@@ -342,6 +469,8 @@ int main(int argc, char** argv) {
         return connectAs(args[2].toUInt(), QFile::encodeName(args[3]));
     if (args.size() == 4 && args[1] == QLatin1String(kRequestAs))
         return requestAs(args[2].toUInt(), QFile::encodeName(args[3]));
+    if (args.size() == 4 && args[1] == QLatin1String(kClaimAs))
+        return claimAs(args[2].toUInt(), args[3]);
     HandOverUnixTest test;
     return QTest::qExec(&test, argc, argv);
 }
