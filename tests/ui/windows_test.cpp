@@ -420,7 +420,7 @@ private slots:
         QVERIFY(zclient::testing::pageIsUp(*browser(*w)));
         QTRY_COMPARE(settled.count(), 1);
 
-        w->openInMainBrowser(site.url("/rules.html"));
+        browser(*w)->load(QUrl(QString::fromStdString(site.url("/rules.html"))));
         QTRY_COMPARE(loaded.count(), 2);
         QTest::qWait(1500);
         QCOMPARE(settled.count(), 1);
