@@ -2,10 +2,11 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPoint>
 #include <QPointer>
-#include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,7 @@ public:
     void Goster1Click();
     void erket1Click();
     void Kapat1Click();
-    void JvTrayIcon1Click(QSystemTrayIcon::ActivationReason reason);
+    void JvTrayIcon1Click();
     // A page led the player to another program's address: ask before it goes to the desktop.
     void askToOpenExternal(const QUrl& url);
 
@@ -72,7 +73,6 @@ public:
     void openInMainBrowser(const std::string& url);
     void showConnectionError();
 
-    bool isHiddenToTray() const;
     // The player confirmed the close: the program is ending.
     bool isCloseConfirmed() const { return closeConfirmed_; }
     // The pop-up windows opened so far, closed ones included, oldest first.
@@ -92,11 +92,11 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildMenus();
+    // Back on the screen and in front, with its pop-ups, from the tray or the taskbar.
+    void restore();
     // The window's size and layout for its first show, once.
     void layOutForFirstShow();
     // The game's own site, for the pages the main window and its pop-ups make.
@@ -130,6 +130,9 @@ private:
     bool closeConfirmed_ = false;
     bool askingExternal_ = false;
     std::vector<QPointer<TForm1>> popups_;
+    // Where the window was as it went to the tray, frame excluded; empty while
+    // it is not there.
+    std::optional<QPoint> placeInTray_;
     std::function<void(QMessageBox&)> messageBoxHook_;
     std::shared_ptr<PrintDialogHook> printDialogHook_ = std::make_shared<PrintDialogHook>();
 };
