@@ -9,6 +9,7 @@
 #include "ui/AppIcon.h"
 #include "ui/MyMenuItem.h"
 #include "ui/common/qt_text.h"
+#include "ui/desktop/DesktopNotifications.h"
 #include "zclient/core/access_keys.h"
 #include "zclient/core/texts.h"
 
@@ -20,7 +21,8 @@ DesktopIntegration::DesktopIntegration(QWidget& owner)
       Goster1(addBuiltInEntry(*PopupMenu1, "Goster1", core::kShowCaption)),
       N2(addBuiltInEntry(*PopupMenu1, "N2", core::kSeparatorCaption)),
       Kapat1(addBuiltInEntry(*PopupMenu1, "Kapat1", core::kCloseCaption)),
-      JvTrayIcon1(new QSystemTrayIcon(appIcon(), this)) {
+      JvTrayIcon1(new QSystemTrayIcon(appIcon(), this)),
+      desktop_(DesktopNotifications::create()) {
     setObjectName(QStringLiteral("DesktopIntegration"));
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->setSeparatorsCollapsible(true);
@@ -30,7 +32,13 @@ DesktopIntegration::DesktopIntegration(QWidget& owner)
     connect(Goster1, &QAction::triggered, this, &DesktopIntegration::showRequested);
     connect(Kapat1, &QAction::triggered, this, &DesktopIntegration::closeRequested);
     connect(JvTrayIcon1, &QSystemTrayIcon::activated, this, &DesktopIntegration::iconActivated);
-    connect(JvTrayIcon1, &QSystemTrayIcon::messageClicked, this,
+    // Where the desktop has a notification server, the messages are its own:
+    // what Qt's tray reports of that server's messages may be another
+    // program's.
+    connect(JvTrayIcon1, &QSystemTrayIcon::messageClicked, this, [this] {
+        if (!desktop_->available()) messageClicked();
+    });
+    connect(desktop_.get(), &DesktopNotifications::clicked, this,
             &DesktopIntegration::messageClicked);
 }
 
@@ -43,7 +51,15 @@ void DesktopIntegration::showIcon() {
 void DesktopIntegration::tellWhereTheClientWent() {
     if (std::exchange(toldWhereItWent_, true)) return;
     notification_.reset();
-    JvTrayIcon1->showMessage(fromCoreText(core::kAppTitle), fromCoreText(core::kStillRunningText));
+    showMessage(fromCoreText(core::kAppTitle), fromCoreText(core::kStillRunningText), QIcon());
+}
+
+void DesktopIntegration::showMessage(const QString& title, const QString& text, const QIcon& icon) {
+    if (desktop_->available()) {
+        desktop_->show(title, text);
+    } else {
+        JvTrayIcon1->showMessage(title, text, icon);
+    }
 }
 
 void DesktopIntegration::iconActivated(QSystemTrayIcon::ActivationReason reason) {
@@ -69,12 +85,17 @@ void DesktopIntegration::showNotification(std::unique_ptr<QWebEngineNotification
     connect(shown, &QWebEngineNotification::closed, this, [this, shown] {
         if (notification_.get() != shown) return;
         notification_.reset();
-        JvTrayIcon1->showMessage(QString(), QString());
+        if (desktop_->available()) {
+            desktop_->takeBack();
+        } else {
+            // The tray shows one message at a time: an empty one ends it.
+            JvTrayIcon1->showMessage(QString(), QString());
+        }
     });
     const QImage image = shown->icon();
     const QIcon icon = image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
     JvTrayIcon1->show();
-    JvTrayIcon1->showMessage(shown->title(), shown->message(), icon);
+    showMessage(shown->title(), shown->message(), icon);
     shown->show();
     notification_ = std::move(notification);
 }

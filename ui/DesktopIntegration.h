@@ -11,6 +11,8 @@ class QWidget;
 
 namespace zclient::ui {
 
+class DesktopNotifications;
+
 // The client's icon in the tray, with its menu and its messages. It knows no
 // window: what the player asks of it there, it emits, and the window acts.
 class DesktopIntegration : public QObject {
@@ -41,6 +43,8 @@ signals:
 
 private:
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    // The desktop's own notification server where it has one, else the tray's message.
+    void showMessage(const QString& title, const QString& text, const QIcon& icon);
     void messageClicked();
     // Emits `clicked` now, or once the icon's menu has closed if it is open:
     // the window coming back would close it under the player's pointer.
@@ -51,6 +55,7 @@ private:
     QAction* const N2;
     QAction* const Kapat1;
     QSystemTrayIcon* const JvTrayIcon1;
+    const std::unique_ptr<DesktopNotifications> desktop_;
     bool toldWhereItWent_ = false;
     // The page's notification the tray shows now, if its message is the latest.
     std::unique_ptr<QWebEngineNotification> notification_;
