@@ -109,6 +109,12 @@ TfrmZClient::TfrmZClient(QWebEngineProfile& profile, QWidget* parent)
     setMenuBar(MainMenu1);
     buildMenus();
     new FullScreen(*this, *page_, {MainMenu1, StatusBar1});
+    // The smallest size is set once. Qt's X11 window gives the window manager
+    // its size hints again whenever the smallest size its layout allows
+    // changes, as it does once the window is maximized, and with them the
+    // size the window has then as the one it asked for: un-maximized, the
+    // window would keep the screen's size instead of the player's.
+    setMinimumSize(minimumSizeHint());
 
     connect(WebBrowser1, &QWebEngineView::titleChanged, this, &TfrmZClient::WebBrowser1TitleChange);
     // The latest percentage goes up once the interval is over: the text

@@ -163,6 +163,21 @@ class WindowKept(E2ECase):
         stays(lambda: main.inner_size() == PLAYER_SIZE, "the player's size after a move", HOLD)
         self.wait_drawn_to_the_corner(main)
 
+    def test_unmaximized_as_the_player_left_it(self):
+        """Maximized and un-maximized again, the window has the size and place
+        the player gave it before."""
+        main = self.start()
+        resized(self, main)
+        moved(self, main)
+        self.wait_drawn_to_the_corner(main)
+        before = read(main)
+        maximized(self, main)
+        self.wait_drawn_to_the_corner(main)
+        wm(main, "-b", "remove,maximized_vert,maximized_horz")
+        wait_until(lambda: read(main) == before,
+                   "the window as the player left it, %r" % (before,))
+        self.wait_drawn_to_the_corner(main)
+
     def test_minimized_and_restored(self):
         def away_and_back(main):
             self.display.run("xdotool", "windowminimize", str(main.id))
