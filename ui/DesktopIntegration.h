@@ -27,8 +27,9 @@ public:
     // The first time in a start that the client goes to the tray, the player
     // learns where it went: a new tray icon may sit where nobody looks.
     void tellWhereTheClientWent();
-    // A page's notification, as the tray's own message; a click on it tells
-    // the page, and a page that closes it takes the message back.
+    // A page's notification, as a message of the tray's (of the desktop's
+    // notification server, where it has one); a click on it tells the page,
+    // and a page that closes it takes the message back.
     void showNotification(std::unique_ptr<QWebEngineNotification> notification);
 
 signals:
