@@ -1,38 +1,44 @@
 #include "ui/DesktopIntegration.h"
 
-#include <QApplication>
-#include <QMainWindow>
 #include <QMenu>
 #include <QPixmap>
 #include <QWebEngineNotification>
-#include <QWindow>
 #include <utility>
 
 #include "ui/AccessKeys.h"
 #include "ui/AppIcon.h"
 #include "ui/MyMenuItem.h"
-#include "ui/UClientFrm.h"
 #include "ui/common/qt_text.h"
+#include "ui/desktop/DesktopNotifications.h"
 #include "zclient/core/access_keys.h"
 #include "zclient/core/texts.h"
 
 namespace zclient::ui {
 
-DesktopIntegration::DesktopIntegration(QMainWindow& window)
-    : QObject(&window),
-      PopupMenu1(new QMenu(&window)),
+DesktopIntegration::DesktopIntegration(QWidget& owner)
+    : QObject(&owner),
+      PopupMenu1(new QMenu(&owner)),
       Goster1(addBuiltInEntry(*PopupMenu1, "Goster1", core::kShowCaption)),
       N2(addBuiltInEntry(*PopupMenu1, "N2", core::kSeparatorCaption)),
       Kapat1(addBuiltInEntry(*PopupMenu1, "Kapat1", core::kCloseCaption)),
       JvTrayIcon1(new QSystemTrayIcon(appIcon(), this)),
-      window_(window) {
+      desktop_(DesktopNotifications::create()) {
     setObjectName(QStringLiteral("DesktopIntegration"));
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->setSeparatorsCollapsible(true);
     refreshAccessKeys(*PopupMenu1);
     JvTrayIcon1->setObjectName(QStringLiteral("JvTrayIcon1"));
     JvTrayIcon1->setContextMenu(PopupMenu1);
-    connect(JvTrayIcon1, &QSystemTrayIcon::messageClicked, this,
+    connect(Goster1, &QAction::triggered, this, &DesktopIntegration::showRequested);
+    connect(Kapat1, &QAction::triggered, this, &DesktopIntegration::closeRequested);
+    connect(JvTrayIcon1, &QSystemTrayIcon::activated, this, &DesktopIntegration::iconActivated);
+    // Where the desktop has a notification server, the messages are its own:
+    // what Qt's tray reports of that server's messages may be another
+    // program's.
+    connect(JvTrayIcon1, &QSystemTrayIcon::messageClicked, this, [this] {
+        if (!desktop_->available()) messageClicked();
+    });
+    connect(desktop_.get(), &DesktopNotifications::clicked, this,
             &DesktopIntegration::messageClicked);
 }
 
@@ -42,74 +48,35 @@ void DesktopIntegration::showIcon() {
     JvTrayIcon1->show();
 }
 
-void DesktopIntegration::hide(const std::vector<TForm1*>& popups) {
-    // Without a tray nothing could bring the window back: it goes to the taskbar instead.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        window_.showMinimized();
-        return;
-    }
-    if (hiddenToTray_) return;
-    hiddenToTray_ = true;
-    placeLeft_ = window_.geometry().topLeft();
-    for (TForm1* popup : popups) {
-        if (popup->isVisible()) {
-            hiddenWithMain_.emplace_back(popup);
-            popup->hide();
-        }
-    }
-    window_.hide();
-    // The first time in a start, the player learns where the client went:
-    // a new tray icon may sit where nobody looks.
-    if (!std::exchange(toldWhereItWent_, true)) {
-        notification_.reset();
-        JvTrayIcon1->showMessage(fromCoreText(core::kAppTitle),
-                                 fromCoreText(core::kStillRunningText));
-    }
+void DesktopIntegration::tellWhereTheClientWent() {
+    if (std::exchange(toldWhereItWent_, true)) return;
+    notification_.reset();
+    showMessage(fromCoreText(core::kAppTitle), fromCoreText(core::kStillRunningText), QIcon());
 }
 
-void DesktopIntegration::restore() {
-    const bool wasHidden = std::exchange(hiddenToTray_, false);
-    if (wasHidden) {
-        // Where the player left it: shown again without a place of its own,
-        // the window manager would place it anew.
-        QWindow* handle = window_.windowHandle();
-        if (handle && !(window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-            handle->setPosition(placeLeft_);
-        window_.show();
-        // A pop-up closed while hidden (its page closed it) stays closed.
-        for (const auto& popup : hiddenWithMain_) {
-            if (popup && !popup->isClosed()) popup->show();
-        }
-        hiddenWithMain_.clear();
+void DesktopIntegration::showMessage(const QString& title, const QString& text, const QIcon& icon) {
+    if (desktop_->available()) {
+        desktop_->show(title, text);
+    } else {
+        JvTrayIcon1->showMessage(title, text, icon);
     }
-    if (!wasHidden && !window_.isMinimized()) return;  // already on the screen: nothing to do
-    window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
-    window_.raise();
-    window_.activateWindow();
 }
 
 void DesktopIntegration::iconActivated(QSystemTrayIcon::ActivationReason reason) {
     // A double click is two presses, each already reported on its own.
     if (reason == QSystemTrayIcon::DoubleClick) return;
-    restoreOnceTheMenuIsDone();
+    onceTheMenuIsDone(&DesktopIntegration::iconClicked);
 }
 
-void DesktopIntegration::restoreOnceTheMenuIsDone() {
+void DesktopIntegration::onceTheMenuIsDone(void (DesktopIntegration::*clicked)()) {
     // After a right click the tray menu is open, and the window coming back
-    // would close it: the restore follows once the player is done with it.
+    // would close it: the click counts once the player is done with it.
     if (PopupMenu1->isVisible()) {
-        if (!restoreAfterMenu_) {
-            restoreAfterMenu_ = connect(
-                PopupMenu1, &QMenu::aboutToHide, this,
-                [this] {
-                    disconnect(restoreAfterMenu_);
-                    restore();
-                },
-                Qt::QueuedConnection);
-        }
+        connect(PopupMenu1, &QMenu::aboutToHide, this, clicked,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
         return;
     }
-    restore();
+    emit(this->*clicked)();
 }
 
 void DesktopIntegration::showNotification(std::unique_ptr<QWebEngineNotification> notification) {
@@ -118,21 +85,25 @@ void DesktopIntegration::showNotification(std::unique_ptr<QWebEngineNotification
     connect(shown, &QWebEngineNotification::closed, this, [this, shown] {
         if (notification_.get() != shown) return;
         notification_.reset();
-        JvTrayIcon1->showMessage(QString(), QString());
+        if (desktop_->available()) {
+            desktop_->takeBack();
+        } else {
+            // The tray shows one message at a time: an empty one ends it.
+            JvTrayIcon1->showMessage(QString(), QString());
+        }
     });
     const QImage image = shown->icon();
     const QIcon icon = image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
     JvTrayIcon1->show();
-    JvTrayIcon1->showMessage(shown->title(), shown->message(), icon);
+    showMessage(shown->title(), shown->message(), icon);
     shown->show();
     notification_ = std::move(notification);
-    if (window_.isVisible() && !window_.isActiveWindow()) QApplication::alert(&window_);
 }
 
 void DesktopIntegration::messageClicked() {
     // A click on the icon while a message shows counts as one on the
     // message: a right click there has the tray menu open as well.
-    restoreOnceTheMenuIsDone();
+    onceTheMenuIsDone(&DesktopIntegration::notificationClicked);
     if (notification_) notification_->click();
 }
 

@@ -1,62 +1,63 @@
 #pragma once
 
 #include <QObject>
-#include <QPoint>
-#include <QPointer>
 #include <QSystemTrayIcon>
 #include <memory>
-#include <vector>
 
 class QAction;
-class QMainWindow;
 class QMenu;
 class QWebEngineNotification;
+class QWidget;
 
 namespace zclient::ui {
 
-class TForm1;
+class DesktopNotifications;
 
-// The client's place on the desktop beside its window: the tray icon and
-// its menu, and the window hidden there and brought back. The player's
-// window comes back as the player left it: its size, place and maximized
-// state are the window system's to keep, and nothing here sets them.
+// The client's icon in the tray, with its menu and its messages. It knows no
+// window: what the player asks of it there, it emits, and the window acts.
 class DesktopIntegration : public QObject {
     Q_OBJECT
 public:
-    explicit DesktopIntegration(QMainWindow& window);
+    // The icon's menu belongs to `owner`, as the tray itself does.
+    explicit DesktopIntegration(QWidget& owner);
     ~DesktopIntegration() override;
 
     // The icon in the tray, with the program's icon and its menu.
     void showIcon();
-    // "Gizle!": the window and the pop-ups on the screen go to the tray; with
-    // no tray to bring them back from, the window goes to the taskbar.
-    void hide(const std::vector<TForm1*>& popups);
-    // Back on the screen and in front, from the tray or the taskbar.
-    void restore();
-    // A click on the icon brings the window back.
-    void iconActivated(QSystemTrayIcon::ActivationReason reason);
-    // A page's notification, as the tray's own message; a click on it brings
-    // the window back and tells the page. A window on the screen but not in
-    // front asks for the player's attention too.
+    // The first time in a start that the client goes to the tray, the player
+    // learns where it went: a new tray icon may sit where nobody looks.
+    void tellWhereTheClientWent();
+    // A page's notification, as a message of the tray's (of the desktop's
+    // notification server, where it has one); a click on it tells the page,
+    // and a page that closes it takes the message back.
     void showNotification(std::unique_ptr<QWebEngineNotification> notification);
-    bool isHiddenToTray() const { return hiddenToTray_; }
 
-    QMenu* const PopupMenu1;
-    QAction* Goster1;
-    QAction* N2;
-    QAction* Kapat1;
-    QSystemTrayIcon* const JvTrayIcon1;
+signals:
+    // "Goster" chosen in the icon's menu.
+    void showRequested();
+    // "Kapat" chosen in the icon's menu.
+    void closeRequested();
+    // A click on the icon, once the menu a right click opens is done with.
+    void iconClicked();
+    // A click on one of the tray's messages.
+    void notificationClicked();
 
 private:
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    // The desktop's own notification server where it has one, else the tray's message.
+    void showMessage(const QString& title, const QString& text, const QIcon& icon);
     void messageClicked();
-    void restoreOnceTheMenuIsDone();
+    // Emits `clicked` now, or once the icon's menu has closed if it is open:
+    // the window coming back would close it under the player's pointer.
+    void onceTheMenuIsDone(void (DesktopIntegration::*clicked)());
 
-    QMainWindow& window_;
-    bool hiddenToTray_ = false;
-    QPoint placeLeft_;  // the window itself, frame excluded
-    std::vector<QPointer<TForm1>> hiddenWithMain_;
+    QMenu* const PopupMenu1;
+    QAction* const Goster1;
+    QAction* const N2;
+    QAction* const Kapat1;
+    QSystemTrayIcon* const JvTrayIcon1;
+    const std::unique_ptr<DesktopNotifications> desktop_;
     bool toldWhereItWent_ = false;
-    QMetaObject::Connection restoreAfterMenu_;
     // The page's notification the tray shows now, if its message is the latest.
     std::unique_ptr<QWebEngineNotification> notification_;
 };

@@ -85,14 +85,4 @@ void TForm1::closeEvent(QCloseEvent* event) {
     FormClose();
 }
 
-void TForm1::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    sizer_.frameMayHaveChanged();
-}
-
-void TForm1::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    sizer_.frameMayHaveChanged();
-}
-
 }  // namespace zclient::ui

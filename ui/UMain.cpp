@@ -14,6 +14,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWindow>
 #include <optional>
 
 #include "ui/AccessKeys.h"
@@ -110,6 +111,12 @@ TfrmZClient::TfrmZClient(QWebEngineProfile& profile, QWidget* parent)
     setMenuBar(MainMenu1);
     buildMenus();
     new FullScreen(*this, *page_, {MainMenu1, StatusBar1});
+    // The smallest size is set once. Qt's X11 window gives the window manager
+    // its size hints again whenever the smallest size its layout allows
+    // changes, as it does once the window is maximized, and with them the
+    // size the window has then as the one it asked for: un-maximized, the
+    // window would keep the screen's size instead of the player's.
+    setMinimumSize(minimumSizeHint());
 
     connect(WebBrowser1, &QWebEngineView::titleChanged, this, &TfrmZClient::WebBrowser1TitleChange);
     // The latest percentage goes up once the interval is over: the text
@@ -133,9 +140,11 @@ TfrmZClient::TfrmZClient(QWebEngineProfile& profile, QWidget* parent)
         Qt::SingleShotConnection);
     connect(&profile_, &QWebEngineProfile::downloadRequested, this,
             &TfrmZClient::showRefusedDownload);
-    // The game's notifications come at the client's own tray icon.
+    // The game's notifications come at the client's own tray icon. A window
+    // on the screen but not in front asks for the player's attention too.
     profile_.setNotificationPresenter([this](std::unique_ptr<QWebEngineNotification> notification) {
         tray_->showNotification(std::move(notification));
+        if (isVisible() && !isActiveWindow()) QApplication::alert(this);
     });
 }
 
@@ -169,9 +178,10 @@ void TfrmZClient::buildMenus() {
 
     connect(Gizle1, &QAction::triggered, this, &TfrmZClient::Gizle1Click);
     connect(erket1, &QAction::triggered, this, &TfrmZClient::erket1Click);
-    connect(tray_->Goster1, &QAction::triggered, this, &TfrmZClient::Goster1Click);
-    connect(tray_->Kapat1, &QAction::triggered, this, &TfrmZClient::Kapat1Click);
-    connect(tray_->JvTrayIcon1, &QSystemTrayIcon::activated, this, &TfrmZClient::JvTrayIcon1Click);
+    connect(tray_, &DesktopIntegration::showRequested, this, &TfrmZClient::Goster1Click);
+    connect(tray_, &DesktopIntegration::closeRequested, this, &TfrmZClient::Kapat1Click);
+    connect(tray_, &DesktopIntegration::iconClicked, this, &TfrmZClient::JvTrayIcon1Click);
+    connect(tray_, &DesktopIntegration::notificationClicked, this, &TfrmZClient::restore);
 }
 
 void TfrmZClient::FormShow(const core::FirstShow& first) {
@@ -198,16 +208,6 @@ void TfrmZClient::FormShow(const core::FirstShow& first) {
 
 void TfrmZClient::closeEvent(QCloseEvent* event) {
     FormCloseQuery(event);
-}
-
-void TfrmZClient::moveEvent(QMoveEvent* event) {
-    QMainWindow::moveEvent(event);
-    sizer_.frameMayHaveChanged();
-}
-
-void TfrmZClient::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    sizer_.frameMayHaveChanged();
 }
 
 void TfrmZClient::openInMainBrowser(const std::string& url) {
@@ -295,15 +295,42 @@ void TfrmZClient::WebBrowser1ProgressChange(int progress, int progressMax) {
 }
 
 void TfrmZClient::Gizle1Click() {
-    tray_->hide(popups());
+    // Without a tray nothing could bring the window back: it goes to the taskbar instead.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
+    if (isHidden()) return;
+    placeInTray_ = geometry().topLeft();
+    for (TForm1* popup : popups()) popup->hide();
+    hide();
+    tray_->tellWhereTheClientWent();
 }
 
 void TfrmZClient::Goster1Click() {
-    tray_->restore();
+    restore();
 }
 
-bool TfrmZClient::isHiddenToTray() const {
-    return tray_->isHiddenToTray();
+void TfrmZClient::restore() {
+    if (isHidden()) {
+        // Only a window the tray took: before its first show the start shows it.
+        if (!placeInTray_) return;
+        // Where the player left it: shown again without a place of its own,
+        // the window manager would place it anew. A maximized or full-screen
+        // window is the window manager's to place.
+        QWindow* handle = windowHandle();
+        if (handle && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            handle->setPosition(*placeInTray_);
+        placeInTray_.reset();
+        show();
+        // A pop-up closed while hidden (its page closed it) stays closed.
+        for (TForm1* popup : popups()) popup->show();
+    } else if (!isMinimized()) {
+        return;  // already on the screen: nothing to do
+    }
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
 }
 
 void TfrmZClient::erket1Click() {
@@ -314,13 +341,13 @@ void TfrmZClient::Kapat1Click() {
     close();
 }
 
-void TfrmZClient::JvTrayIcon1Click(QSystemTrayIcon::ActivationReason reason) {
-    tray_->iconActivated(reason);
+void TfrmZClient::JvTrayIcon1Click() {
+    restore();
 }
 
 void TfrmZClient::bringBack(const LaunchTokens& tokens) {
     prepareActivation(tokens);
-    tray_->restore();
+    restore();
     bringToFront(*this, tokens);
 }
 

@@ -2,10 +2,11 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPoint>
 #include <QPointer>
-#include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,7 +65,7 @@ public:
     void Goster1Click();
     void erket1Click();
     void Kapat1Click();
-    void JvTrayIcon1Click(QSystemTrayIcon::ActivationReason reason);
+    void JvTrayIcon1Click();
     // A page led the player to another program's address: ask before it goes to the desktop.
     void askToOpenExternal(const QUrl& url);
 
@@ -78,7 +79,6 @@ public:
     // A page of the game's own site: its notifications come to the tray.
     bool isGameSite(const QUrl& origin) const;
 
-    bool isHiddenToTray() const;
     // The pop-up windows opened so far, closed ones included, oldest first.
     std::vector<TForm1*> popups() const;
 
@@ -99,12 +99,12 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildMenus();
     void openInMainBrowser(const std::string& url);
+    // Back on the screen and in front, with its pop-ups, from the tray or the taskbar.
+    void restore();
     // The game's own site, for the pages the main window and its pop-ups make.
     NotificationSites gameSites() const;
     TForm1* newPopup();
@@ -137,6 +137,9 @@ private:
     // Open while its answer is awaited; it stands alone, and goes with the window.
     std::unique_ptr<QMessageBox> startUpBox_;
     std::vector<QPointer<TForm1>> popups_;
+    // Where the window was as it went to the tray, frame excluded; empty while
+    // it is not there.
+    std::optional<QPoint> placeInTray_;
     std::function<void(QMessageBox&)> messageBoxHook_;
     std::shared_ptr<PrintDialogHook> printDialogHook_ = std::make_shared<PrintDialogHook>();
 };

@@ -464,9 +464,11 @@ def _script_display(module):
         os.makedirs(script_dir, exist_ok=True)
         log = Log(os.path.join(script_dir, "display.log"))
         log("script %s" % os.path.basename(getattr(sys.modules[module], "__file__", "?")))
-        # A script may ask for a screen of its own size (SCREEN_SIZE = (w, h)).
-        display = Display(script_dir, log, getattr(sys.modules[module], "SCREEN_SIZE", SCREEN),
-                          tools=TOOLS)
+        # A script may ask for a screen of its own size (SCREEN_SIZE = (w, h))
+        # and a window manager set up its own way (WM_PREFERENCES, icewm's).
+        script = sys.modules[module]
+        display = Display(script_dir, log, getattr(script, "SCREEN_SIZE", SCREEN), tools=TOOLS,
+                          wm_preferences=getattr(script, "WM_PREFERENCES", ""))
 
         def stop():
             display.stop()

@@ -5,7 +5,9 @@ AppIndicator extension and most Wayland panels show tray icons.
 
 The D-Bus cases run a private session bus (dbus-daemon) with a watcher host
 of their own (sni_watcher.py) and drive the icon and its exported menu as a
-panel does. Run with Debian's /usr/bin/python3, which has python3-dbus.
+panel does; where the desktop has a notification server, one of their own
+(notification_server.py) takes the tray's messages and clicks them. Run
+with Debian's /usr/bin/python3, which has python3-dbus.
 """
 
 import os
@@ -17,6 +19,7 @@ import unittest
 
 from harness import (APP_TITLE, BASE, E2ECase, HarnessError, START_TIMEOUT, Reply, _kill, page,
                      stays, wait_until)
+from test_tray_messages import DESCRIPTOR as LOBBY_DESCRIPTOR, LOBBY
 
 try:
     import dbus
@@ -24,6 +27,9 @@ except ImportError:  # reported by the cases that need it
     dbus = None
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# What the first "Gizle!" says, as the player reads it.
+STILL_RUNNING = ("Zelvan Okey burada calismaya devam ediyor. "
+                 "Geri getirmek icin simgeye tiklayin.")
 DESKTOP_ENTRY = os.environ.get("ZCLIENT_E2E_DESKTOP_ENTRY", "")
 EXIT_TIMEOUT = 15.0
 
@@ -31,6 +37,8 @@ WATCHER = "org.kde.StatusNotifierWatcher"
 ITEM = "org.kde.StatusNotifierItem"
 DBUSMENU = "com.canonical.dbusmenu"
 PROPERTIES = "org.freedesktop.DBus.Properties"
+NOTIFICATIONS = "org.freedesktop.Notifications"
+NOTIFICATIONS_TEST = "org.zclient.Test"
 
 PAGES = {"/pages/start.html": page("Salon")}
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
@@ -88,16 +96,20 @@ class WindowClass(E2ECase):
 
 
 class PrivateBus:
-    """A session bus of the case's own with the watcher host on it."""
+    """A session bus of the case's own with the watcher host on it and, with
+    notifications, the desktop's notification server (notification_server.py)."""
 
-    def __init__(self, workdir, log):
+    def __init__(self, workdir, log, notifications=False):
         self.log = log
         self.workdir = workdir
+        self.notifications = notifications
         self.daemon = None
         self.watcher = None
+        self.server = None
         self.address = None
         self.bus = None
         self._watcher_out = None
+        self._server_out = None
 
     def start(self):
         if dbus is None:
@@ -132,6 +144,15 @@ class PrivateBus:
         wait_until(lambda: self._watcher_alive() and self.bus.name_has_owner(WATCHER),
                    "the watcher to own %s" % WATCHER, timeout=START_TIMEOUT)
         self.log("watcher pid %d owns %s" % (self.watcher.pid, WATCHER))
+        if self.notifications:
+            self._server_out = open(os.path.join(self.workdir, "notifications.log"), "w")
+            self.server = subprocess.Popen(
+                ["/usr/bin/python3", os.path.join(HERE, "notification_server.py")], env=env,
+                stdin=subprocess.DEVNULL, stdout=self._server_out, stderr=subprocess.STDOUT,
+                start_new_session=True)
+            wait_until(lambda: (self.server.poll() is None
+                                and self.bus.name_has_owner(NOTIFICATIONS)),
+                       "the notification server to own %s" % NOTIFICATIONS, timeout=START_TIMEOUT)
         return self
 
     def _watcher_alive(self):
@@ -145,9 +166,10 @@ class PrivateBus:
         if self.bus is not None:
             self.bus.close()
             self.bus = None
+        _kill(self.server, group=True)
         _kill(self.watcher, group=True)
         _kill(self.daemon, group=True)
-        for stream in (self.daemon and self.daemon.stdout, self._watcher_out):
+        for stream in (self.daemon and self.daemon.stdout, self._watcher_out, self._server_out):
             if stream:
                 stream.close()
 
@@ -186,11 +208,11 @@ def visible_entries(layout):
 class TrayOnBus(E2ECase):
     """A client on a private session bus whose panel speaks StatusNotifierItem."""
 
-    def start_on_bus(self, descriptor):
-        self.bus = PrivateBus(self.outdir, self.log)
+    def start_on_bus(self, descriptor, pages=PAGES, notifications=False):
+        self.bus = PrivateBus(self.outdir, self.log, notifications)
         self.addCleanup(self.bus.stop)
         self.bus.start()
-        self.serve(descriptor, PAGES)
+        self.serve(descriptor, pages)
         self.client = self.start_client(env={"DBUS_SESSION_BUS_ADDRESS": self.bus.address})
 
     def attach_tray(self):
@@ -283,6 +305,72 @@ class StatusNotifierTray(TrayOnBus):
         self.click_entry("Kapat")
         self.confirm_box().send_keys("Return")
         self.assertEqual(self.client.wait_exit(EXIT_TIMEOUT), 0)
+
+
+class DesktopNotifications(TrayOnBus):
+    """The tray's messages on a desktop with a notification server: the
+    first hide's and the game's own, each answering a click and taken back
+    when the page takes its notification back."""
+
+    def setUp(self):
+        super().setUp()
+        self.start_on_bus(LOBBY_DESCRIPTOR, {"/pages/salon.html": LOBBY}, notifications=True)
+        self.main = self.client.main_window()
+        self.client.wait_title(self.main, "%s - Salon granted" % APP_TITLE)
+        self.attach_tray()
+        self.notifications = self.bus.proxy(NOTIFICATIONS, "/org/freedesktop/Notifications")
+
+    def calls(self):
+        return [str(c) for c in self.notifications.Calls(dbus_interface=NOTIFICATIONS_TEST)]
+
+    def wait_message(self, summary, body):
+        """The id of the message the client gave the server, clickable."""
+        wanted = re.compile(r"Notify (\d+) %s \| %s \| default,$"
+                            % (re.escape(summary), re.escape(body)))
+
+        def shown():
+            found = [wanted.match(c) for c in self.calls()]
+            return [int(f.group(1)) for f in found if f]
+        return wait_until(shown, "the message %r at the server (calls: %r)"
+                          % (summary, self.calls()))[-1]
+
+    def click(self, message):
+        self.notifications.Click(dbus.UInt32(message), dbus_interface=NOTIFICATIONS_TEST)
+
+    def hide_past_the_first_message(self):
+        self.hide_with_gizle()
+        self.click(self.wait_message(APP_TITLE, STILL_RUNNING))
+        wait_until(self.on_screen, "the main window back on the screen")
+        self.hide_with_gizle()
+
+    def test_the_first_hide_says_where_the_client_went_and_only_the_first(self):
+        self.hide_with_gizle()
+        self.click(self.wait_message(APP_TITLE, STILL_RUNNING))
+        wait_until(self.on_screen, "the main window back on the screen")
+
+        told = self.calls()
+        self.hide_with_gizle()
+        stays(lambda: self.calls() == told, "no message after the second \"Gizle!\"", 2.0)
+
+    def test_a_notification_of_the_game_comes_to_the_desktop_and_a_click_answers_it(self):
+        self.hide_past_the_first_message()
+        self.server.pages["/pages/seat"] = Reply(200, b"free")
+        self.click(self.wait_message("Masa 3", "Yeriniz hazir"))
+        wait_until(self.on_screen, "the main window back on the screen")
+        self.client.wait_title(self.main, "%s - Oturdu" % APP_TITLE)
+
+    def test_a_notification_the_page_takes_back_leaves_the_desktop(self):
+        self.hide_past_the_first_message()
+        self.server.pages["/pages/seat"] = Reply(200, b"free")
+        seat = self.wait_message("Masa 3", "Yeriniz hazir")
+        before = len(self.calls())
+        self.server.pages["/pages/taken"] = Reply(200, b"taken")
+        wait_until(lambda: "CloseNotification %d" % seat in self.calls(),
+                   "the notification taken back from the server (calls: %r)" % (self.calls(),))
+        # Taken back, and nothing shown in its place.
+        stays(lambda: not [c for c in self.calls()[before:] if c.startswith("Notify")],
+              "no other message", 1.0)
+        self.assertTrue(self.off_screen())
 
 
 class TrayDuringStartUp(TrayOnBus):

@@ -49,17 +49,37 @@ class TrayMessages(E2ECase):
         self.client.choose(self.main, "z", "g")
         wait_until(lambda: not self.main.mapped(), "the main window to leave the screen")
 
+    def messages(self):
+        """The tray's messages on the screen: balloons, windows of the
+        client's own over the desktop of the tooltip kind."""
+        return [w for w in self.client.open_menus()
+                if "_NET_WM_WINDOW_TYPE_TOOLTIP" in w.types()]
+
     def message(self):
-        """The tray's message: a window of the client's own over the
-        desktop, once the main window and its menus are off the screen."""
-        shown = self.client.open_menus()
+        shown = self.messages()
         return shown[0] if len(shown) == 1 else None
+
+    def click_message(self, message):
+        """Clicks the message on its side away from the tray icon, below its
+        title row and close button: a click that lands on the icon brings the
+        window back by itself, whatever the message does."""
+        icon = self.display.tray_icons()[0]._info()
+        box = message._info()
+        icon_x = icon["x"] + icon["width"] // 2
+        x = 20 if abs(box["x"] + 20 - icon_x) > abs(box["x"] + box["width"] - 20 - icon_x) \
+            else box["width"] - 20
+        y = box["height"] * 2 // 3
+        on_icon = (icon["x"] <= box["x"] + x < icon["x"] + icon["width"]
+                   and icon["y"] <= box["y"] + y < icon["y"] + icon["height"])
+        self.assertFalse(on_icon, "the point %r of the message is over the tray icon %r"
+                         % ((x, y), icon))
+        message.click(1, x, y)
 
     def hide_past_the_first_message(self):
         """Hidden with no message up: the first hide's is clicked away first."""
         self.hide()
         first = wait_until(self.message, "the tray's message after the first \"Gizle!\"")
-        first.click(1, 20, 20)
+        self.click_message(first)
         wait_until(self.on_screen, "the main window back on the screen")
         self.hide()
 
@@ -72,11 +92,11 @@ class TrayMessages(E2ECase):
         self.display.screenshot(os.path.join(self.outdir, "first-hide-message.png"))
         self.assert_one_tray_icon()
         # A click on the message brings the window back, as the icon would.
-        message.click(1, 20, 20)
+        self.click_message(message)
         wait_until(self.on_screen, "the main window back on the screen")
 
         self.hide()
-        stays(lambda: self.message() is None, "no message after the second \"Gizle!\"", 2.0)
+        stays(lambda: not self.messages(), "no message after the second \"Gizle!\"", 2.0)
         self.display.tray_icons()[0].click(1, *TRAY_SPOT)
         wait_until(self.on_screen, "the main window back on the screen")
 
@@ -88,7 +108,7 @@ class TrayMessages(E2ECase):
         message = wait_until(self.message, "the notification at the tray")
         self.display.screenshot(os.path.join(self.outdir, "notification-at-the-tray.png"))
         self.assert_one_tray_icon()
-        message.click(1, 20, 20)
+        self.click_message(message)
         wait_until(self.on_screen, "the main window back on the screen")
         self.client.wait_title(self.main, "%s - Oturdu" % APP_TITLE)
         self.assert_one_tray_icon()
@@ -99,7 +119,7 @@ class TrayMessages(E2ECase):
         self.server.pages["/pages/seat"] = Reply(200, b"free")
         wait_until(self.message, "the notification at the tray")
         self.server.pages["/pages/taken"] = Reply(200, b"taken")
-        wait_until(lambda: self.message() is None, "the notification gone from the tray",
+        wait_until(lambda: not self.messages(), "the notification gone from the tray",
                    timeout=5)
         # Still hidden: only a click brings the window back.
         self.assertFalse(self.main.mapped())

@@ -142,16 +142,41 @@ class WindowKept(E2ECase):
                     self.log("after: %r" % (read(main),))
                 self.wait_drawn_to_the_corner(main)
 
+    def to_the_tray_and_back(self, main):
+        tray = self.client.tray_icon()
+        self.client.choose(main, "z", "g")  # "Gizle!"
+        wait_until(lambda: not main.mapped() and not main.in_client_list(),
+                   "the window off the screen and the taskbar")
+        tray.click(1, *TRAY_SPOT)
+        wait_until(lambda: main.mapped() and main.in_client_list(),
+                   "the window back on the screen")
+
     def test_hidden_to_the_tray_and_back(self):
-        def away_and_back(main):
-            tray = self.client.tray_icon()
-            self.client.choose(main, "z", "g")  # "Gizle!"
-            wait_until(lambda: not main.mapped() and not main.in_client_list(),
-                       "the window off the screen and the taskbar")
-            tray.click(1, *TRAY_SPOT)
-            wait_until(lambda: main.mapped() and main.in_client_list(),
-                       "the window back on the screen")
-        self.check_kept(away_and_back)
+        self.check_kept(self.to_the_tray_and_back)
+
+    def test_the_players_size_stays_when_the_window_moves(self):
+        """Once on the screen the size is the player's: a move after the
+        player's resize keeps it."""
+        main = self.start()
+        resized(self, main)
+        moved(self, main)
+        stays(lambda: main.inner_size() == PLAYER_SIZE, "the player's size after a move", HOLD)
+        self.wait_drawn_to_the_corner(main)
+
+    def test_unmaximized_as_the_player_left_it(self):
+        """Maximized and un-maximized again, the window has the size and place
+        the player gave it before."""
+        main = self.start()
+        resized(self, main)
+        moved(self, main)
+        self.wait_drawn_to_the_corner(main)
+        before = read(main)
+        maximized(self, main)
+        self.wait_drawn_to_the_corner(main)
+        wm(main, "-b", "remove,maximized_vert,maximized_horz")
+        wait_until(lambda: read(main) == before,
+                   "the window as the player left it, %r" % (before,))
+        self.wait_drawn_to_the_corner(main)
 
     def test_minimized_and_restored(self):
         def away_and_back(main):

@@ -116,11 +116,13 @@ class Display:
                 tray (icewm has one);
     tools       the further X tools the caller will use, checked by start();
     watch_list  whether to note each time a window joins the window manager's
-                list, for windows_since().
+                list, for windows_since();
+    wm_preferences  lines of icewm's preferences file, for a window manager
+                set up otherwise than by default.
     """
 
     def __init__(self, workdir, log=None, screen=SCREEN, *, environ=None, wm="icewm",
-                 tray=True, tools=(), watch_list=False):
+                 tray=True, tools=(), watch_list=False, wm_preferences=""):
         self.workdir = workdir
         self.log = log or _quiet
         self.screen = screen
@@ -129,6 +131,7 @@ class Display:
         self.tray = tray
         self.tools = ("Xvfb", wm, "xprop") + tuple(tools)
         self.watch_list = watch_list
+        self.wm_preferences = wm_preferences
         self.name = None
         self.xvfb = None
         self.wm = None
@@ -183,7 +186,13 @@ class Display:
 
         wm = self.wm_command
         home = os.path.join(self.workdir, "wm-home")
-        os.makedirs(home, exist_ok=True)
+        os.makedirs(os.path.join(home, ".icewm"), exist_ok=True)
+        preferences = os.path.join(home, ".icewm", "preferences")
+        if self.wm_preferences:
+            with open(preferences, "w") as written:
+                written.write(self.wm_preferences)
+        elif os.path.exists(preferences):
+            os.remove(preferences)  # a former run's: the defaults here
         self._wm_err = open(os.path.join(self.workdir, wm + ".log"), "w")
         self.wm = subprocess.Popen(
             [wm], env=self.env({"HOME": home}), stdin=subprocess.DEVNULL,

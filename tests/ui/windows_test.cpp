@@ -11,13 +11,16 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -41,6 +44,7 @@
 #include "ui/UMain.h"
 #include "ui/common/WindowLook.h"
 #include "ui/common/qt_text.h"
+#include "zclient/core/window_size.h"
 
 using zclient::testing::kDescriptorPath;
 using zclient::testing::Reply;
@@ -274,6 +278,37 @@ private slots:
         if (!caption.isEmpty()) QTRY_COMPARE(w->windowTitle(), caption);
         QCOMPARE(shown, 1);
         QCOMPARE(w->frameGeometry().size(), QSize(700, 500));
+        QVERIFY(boxes_.empty());
+    }
+
+    // Where the descriptor gives no size, or only one side, the window takes
+    // what core makes of the screen's work area for a main window.
+    void aSizeTheDescriptorLeavesOutIsTheScreensShare_data() {
+        QTest::addColumn<QString>("descriptor");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("an empty descriptor") << QString() << -1 << -1;
+        QTest::newRow("only a width") << QStringLiteral("AppWidth=500") << 500 << -1;
+        QTest::newRow("only a height") << QStringLiteral("AppHeight=300") << -1 << 300;
+    }
+    void aSizeTheDescriptorLeavesOutIsTheScreensShare() {
+        QFETCH(QString, descriptor);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        Site site;
+        site.descriptor(descriptor.toStdString());
+        auto w = window(site);
+        QVERIFY(zclient::testing::started(*w));
+
+        zclient::core::SizeRequest asked;
+        if (width >= 0) asked.width = width;
+        if (height >= 0) asked.height = height;
+        const QRect area = w->screen()->availableGeometry();
+        const QMargins frame = w->windowHandle()->frameMargins();
+        const zclient::core::Placement fitted = zclient::core::fitWindow(
+            asked, 1, 1, {frame.left(), frame.top(), frame.right(), frame.bottom()},
+            {area.x(), area.y(), area.width(), area.height()}, true, std::nullopt);
+        QCOMPARE(w->size(), QSize(fitted.innerWidth, fitted.innerHeight));
         QVERIFY(boxes_.empty());
     }
 
@@ -787,20 +822,20 @@ private slots:
 
         w->findChild<QAction*>(QStringLiteral("Gizle1"))->trigger();
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            QVERIFY(w->isHiddenToTray());
             QVERIFY(!w->isVisible());
             QVERIFY(!popup->isVisible());
         } else {
             // No tray to come back from: the window goes to the taskbar.
-            QVERIFY(!w->isHiddenToTray());
+            QVERIFY(!w->isHidden());
             QTRY_VERIFY(w->isMinimized());
         }
         w->findChild<QAction*>(QStringLiteral("Goster1"))->trigger();
         QVERIFY(w->isVisible());
         QVERIFY(!w->isMinimized());
         QVERIFY(popup->isVisible());
-        w->JvTrayIcon1Click(QSystemTrayIcon::Trigger);
-        w->JvTrayIcon1Click(QSystemTrayIcon::Context);
+        auto* icon = w->findChild<QSystemTrayIcon*>(QStringLiteral("JvTrayIcon1"));
+        emit icon->activated(QSystemTrayIcon::Trigger);
+        emit icon->activated(QSystemTrayIcon::Context);
         QVERIFY(w->isVisible());
 
         QCOMPARE(site.requests(kDescriptorPath), std::size_t{1});

@@ -1,5 +1,6 @@
 #include "ui/desktop/FrameSizer.h"
 
+#include <QEvent>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
@@ -9,6 +10,16 @@
 #include "ui/desktop/WindowManagerFrame.h"
 
 namespace zclient::ui {
+
+FrameSizer::FrameSizer(QWidget& window, Missing missing, Place place)
+    : window_(window), missing_(missing), place_(place) {
+    window_.installEventFilter(this);
+}
+
+bool FrameSizer::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) frameMayHaveChanged();
+    return QObject::eventFilter(watched, event);
+}
 
 QMargins FrameSizer::frame() const {
     // Where the system frames a window as it makes the native window, asking

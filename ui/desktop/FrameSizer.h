@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QObject>
 #include <QPoint>
 #include <cstdint>
 
@@ -15,8 +16,8 @@ namespace zclient::ui {
 // fitted to the available area of its screen (core decides how). Where the
 // window manager tells the frame only once it has framed the window (X11,
 // Wayland), a size asked for before then is applied again as soon as the
-// frame is known.
-class FrameSizer {
+// frame is known: the sizer watches the window's moves and resizes for it.
+class FrameSizer : public QObject {
 public:
     enum class Missing {
         KeepOwn,      // a size not asked for stays the window's own
@@ -27,8 +28,7 @@ public:
         ItSelf,           // it keeps its own place, moved inside the area if need be
     };
 
-    FrameSizer(QWidget& window, Missing missing, Place place)
-        : window_(window), missing_(missing), place_(place) {}
+    FrameSizer(QWidget& window, Missing missing, Place place);
 
     void setOuterWidth(std::int32_t width);
     void setOuterHeight(std::int32_t height);
@@ -37,10 +37,13 @@ public:
     // Just before the window is first shown: a size nothing asked for gets its
     // default, and the size takes in the frame if the window manager tells it.
     void beforeFirstShow();
-    // From the window's move, resize and show events.
-    void frameMayHaveChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window moved or was resized: the window manager may have framed it.
+    void frameMayHaveChanged();
     QMargins frame() const;
     void apply(const QMargins& frame);
 
