@@ -316,7 +316,8 @@ void TfrmZClient::restore() {
         // Only a window the tray took: before its first show the start shows it.
         if (!placeInTray_) return;
         // Where the player left it: shown again without a place of its own,
-        // the window manager would place it anew. A maximized or full-screen
+        // the window manager's placement policy would place it again. A
+        // maximized or full-screen
         // window is the window manager's to place.
         QWindow* handle = windowHandle();
         if (handle && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))

@@ -70,7 +70,8 @@ public:
     void askToOpenExternal(const QUrl& url);
 
     // The player started the client again: this one comes back as "Goster"
-    // brings it, in front, with the desktop's leave from that start.
+    // brings it, in front past focus-stealing prevention, with that start's
+    // startup id or XDG activation token.
     void bringBack(const LaunchTokens& tokens);
 
     QWebEngineProfile& profile() const { return profile_; }

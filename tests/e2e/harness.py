@@ -270,8 +270,8 @@ class Client:
             "XDG_RUNTIME_DIR": self.runtime,
             "QT_QPA_PLATFORM": "xcb",
         }
-        # A case's own session: its bus, its platform, the desktop's launch
-        # variables; None removes a variable.
+        # A case's own session: its bus, its platform, the launch variables
+        # (DESKTOP_STARTUP_ID, XDG_ACTIVATION_TOKEN); None removes a variable.
         extra.update(env or {})
         env = display.env({k: v for k, v in extra.items() if v is not None})
         for name in list(env):

@@ -55,7 +55,7 @@ LINK_PAGE = (
     "onclick=\"setTimeout("
     "() => location.href = 'zelvan-masa:script', 1000)\">Bekle</div></body></html>")
 
-# Stands in for the desktop's opener: records what it was asked to open.
+# Stands in for the desktop's opener, xdg-open: records what it was asked to open.
 XDG_OPEN = "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/opened\"\n"
 
 

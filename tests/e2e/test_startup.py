@@ -181,7 +181,7 @@ class StartupFailures(E2ECase):
             self.assertEqual(main.title(), APP_TITLE)
             stays(lambda: main.title() == APP_TITLE and not client.boxes(),
                   "the plain caption and no further box", 1.5)
-            # Its empty page does not have it made anew once it is on the screen.
+            # Its empty page does not have its native window recreated once it is shown.
             self.assertEqual([hex(w) for w in framed.windows()], [hex(main.id)])
         geometry = wait_until(main.outer_geometry, "the main window's frame")
         self.assertNotEqual(geometry[2], 777, geometry)

@@ -10,7 +10,7 @@ from harness import APP_TITLE, BASE, TRAY_SPOT, E2ECase, Reply, stays, wait_unti
 
 GREEN = (46, 125, 50)
 
-# The lobby asks leave for notifications as it loads, then asks the server
+# The lobby asks permission for notifications as it loads, then asks the server
 # every 300 ms whether a seat is free; once it is, it says so in a
 # notification, and a click on it is a seat taken. Should someone else take
 # the seat first, the page takes its notification back.

@@ -63,7 +63,7 @@ class MenuItems(E2ECase):
             new = set(self.client.popups()) - before
             self.assertEqual(len(new), 1, new)
             popup = new.pop()
-            # It appears once: its page does not have it made anew on the screen.
+            # It appears once: its page does not have its native window recreated.
             self.assertEqual([hex(w) for w in framed.windows()], [hex(popup.id)])
         return popup
 

@@ -347,8 +347,9 @@ class Display:
 
 class FrameWatch:
     """The windows the window manager takes into a frame of its own from now
-    on, in order: each is a window the player sees appear. A window the window
-    system makes anew appears again, under a new id. A context manager; the
+    on, in order: each is a window the player sees appear. A native window the
+    window system recreates (unmapped and mapped again) appears again, under
+    a new id. A context manager; the
     tray takes its icons in the same way."""
 
     _MARK = "_ZCLIENT_FRAME_WATCH"

@@ -15,7 +15,7 @@ namespace zclient::ui {
 
 BrowserView::BrowserView(QWidget* parent) : QWebEngineView(parent), zoom_(core::kDefaultZoom) {
     // Also hears of the engine's input widgets, which come with the first
-    // page and anew after the render process has gone.
+    // page and are made again after the render process has gone.
     installEventFilter(this);
     // A page shown after its render process died starts again at the
     // engine's own zoom on newer engines: the window's zoom is put back.

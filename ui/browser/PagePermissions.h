@@ -10,7 +10,7 @@ namespace zclient::ui {
 // Whether a page of this origin may show notifications without asking.
 using NotificationSites = std::function<bool(const QUrl& origin)>;
 
-// Answers what the page asks the player's leave for, without a prompt:
+// Answers the page's permission requests without a prompt:
 // notifications from the sites `mayNotify` names are let through, and
 // everything else (camera, location, other sites' notifications) is declined:
 // the game needs none of it. Qt 6.8 replaced the way such requests reach a

@@ -8,8 +8,8 @@
 namespace zclient::ui {
 
 void answerPermissionRequests(QWebEnginePage& page, NotificationSites mayNotify) {
-    // Asked anew at each request, never kept on disk: a site that stops
-    // being the game's loses its leave with it.
+    // Decided again at each request, never kept on disk: a site that stops
+    // being the game's loses its permission with it.
     page.profile()->setPersistentPermissionsPolicy(
         QWebEngineProfile::PersistentPermissionsPolicy::AskEveryTime);
     QObject::connect(

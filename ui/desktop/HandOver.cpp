@@ -34,7 +34,7 @@ int msLeft(const QDeadlineTimer& deadline) {
 bool askToShow(QLocalSocket& socket, const LaunchTokens& tokens, const QDeadlineTimer& deadline) {
     // Only this player's own client hears the request, whoever owns the socket file.
     if (!handover::peerIsUs(socket, handover::Peer::Listens)) return false;
-    handover::letPeerComeForward(socket);
+    handover::allowPeerSetForegroundWindow(socket);
     socket.write(showRequest(tokens));
     while (!socket.canReadLine()) {
         if (socket.bytesAvailable() > kMaxLine || !socket.waitForReadyRead(msLeft(deadline)))

@@ -28,8 +28,8 @@ QString platformFromEnvironment();
 // The socket's name: one per user, profile and display.
 QString handOverName(unsigned user, const QString& profileFolder, const QString& session);
 
-// A later start asks the running client to come back, with the desktop's
-// tokens; the answer is "shown" or, while that client is still starting,
+// A later start asks the running client to come back, with its startup id and
+// XDG activation token; the answer is "shown" or, while that client is still starting,
 // "starting".
 QByteArray showRequest(const LaunchTokens& tokens);
 std::optional<LaunchTokens> parseShowRequest(const QByteArray& line);

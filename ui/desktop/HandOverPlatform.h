@@ -40,9 +40,10 @@ bool mayConnect(const HandOverPlace& place);
 enum class Peer { Listens, Connected };
 bool peerIsUs(const QLocalSocket& socket, Peer peer);
 
-// Lets the running client, at the other end of `socket`, take the front when
-// it comes back. A later start is the one the player just launched; where the
-// system lets only that one come forward (Windows), it hands that right on.
-void letPeerComeForward(const QLocalSocket& socket);
+// Lets the running client, at the other end of `socket`, take the foreground
+// when it comes back. A later start is the one the player just launched; where
+// focus-stealing prevention lets only that one take the foreground (Windows),
+// it hands that right on (AllowSetForegroundWindow).
+void allowPeerSetForegroundWindow(const QLocalSocket& socket);
 
 }  // namespace zclient::ui::handover

@@ -86,8 +86,8 @@ bool peerIsUs(const QLocalSocket& socket, Peer) {
     return user && *user == ::geteuid();
 }
 
-void letPeerComeForward(const QLocalSocket&) {
-    // The desktop's launch token, sent with the request, does this here.
+void allowPeerSetForegroundWindow(const QLocalSocket&) {
+    // The startup id or XDG activation token, sent with the request, does this here.
 }
 
 }  // namespace zclient::ui::handover

@@ -160,9 +160,9 @@ bool peerIsUs(const QLocalSocket& socket, Peer peer) {
     return us && them && ::EqualSid(them->userSid(), us->userSid()) && them->session == us->session;
 }
 
-void letPeerComeForward(const QLocalSocket& socket) {
-    // Windows gives the front only to the process the player started last,
-    // and to those it allows.
+void allowPeerSetForegroundWindow(const QLocalSocket& socket) {
+    // Windows's focus-stealing prevention gives the foreground only to the
+    // process the player started last, and to those it allows.
     if (const auto processId = peerProcess(socket, Peer::Listens))
         ::AllowSetForegroundWindow(*processId);
 }

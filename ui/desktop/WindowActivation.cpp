@@ -51,7 +51,7 @@ void prepareActivation(const LaunchTokens& tokens) {
 void bringToFront(QWidget& window, const LaunchTokens& tokens) {
     window.raise();
     window.activateWindow();
-    passLaunchLeave(window, tokens);
+    applyStartupId(window, tokens);
 }
 
 }  // namespace zclient::ui

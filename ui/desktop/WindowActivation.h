@@ -31,14 +31,15 @@ quint32 launchTimeOf(const QByteArray& startupId);
 // on Wayland the token goes where Qt's next activation takes it.
 void prepareActivation(const LaunchTokens& tokens);
 
-// Raises `window` and asks the window manager for the focus, with the desktop's
-// leave when the start brought one: on X11 the startup id goes on the window,
-// the launch's busy cursor is ended and the activation carries the launch time.
+// Raises `window` and asks the window manager for the focus, past its
+// focus-stealing prevention when the start brought a startup id: on X11 the id
+// goes on the window (_NET_STARTUP_ID), the launch's busy cursor is ended (the
+// startup notification's "remove") and _NET_ACTIVE_WINDOW carries the launch time.
 void bringToFront(QWidget& window, const LaunchTokens& tokens);
 
 // The part of bringToFront that differs by platform, in a file of its own
 // (WindowActivation_x11.cpp, WindowActivation_windows.cpp): what the window
-// does with the desktop's tokens once it is raised.
-void passLaunchLeave(QWidget& window, const LaunchTokens& tokens);
+// does with the startup id once it is raised.
+void applyStartupId(QWidget& window, const LaunchTokens& tokens);
 
 }  // namespace zclient::ui

@@ -2,9 +2,9 @@
 
 namespace zclient::ui {
 
-void passLaunchLeave(QWidget&, const LaunchTokens&) {
-    // The desktop's tokens are X11's and Wayland's: raising and activating
-    // the window is all there is to do here.
+void applyStartupId(QWidget&, const LaunchTokens&) {
+    // Startup ids and XDG activation tokens are X11's and Wayland's: raising
+    // and activating the window is all there is to do here.
 }
 
 }  // namespace zclient::ui

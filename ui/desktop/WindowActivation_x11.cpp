@@ -76,7 +76,7 @@ void takeStartupId(xcb_connection_t* c, xcb_window_t window, const QByteArray& s
 
 }  // namespace
 
-void passLaunchLeave(QWidget& window, const LaunchTokens& tokens) {
+void applyStartupId(QWidget& window, const LaunchTokens& tokens) {
     if (!isUsableToken(tokens.startupId)) return;
     // Nothing to do on a Wayland session: Qt's activation has the token there.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

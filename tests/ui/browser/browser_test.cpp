@@ -50,7 +50,7 @@ using zclient::ui::TfrmZClient;
 
 namespace {
 
-// Stands in for the desktop's handler of an address scheme.
+// Stands in for the desktop's URL scheme handler (QDesktopServices::setUrlHandler).
 class UrlCatcher : public QObject {
     Q_OBJECT
 public:
