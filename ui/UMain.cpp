@@ -317,8 +317,7 @@ void TfrmZClient::restore() {
         if (!placeInTray_) return;
         // Where the player left it: shown again without a place of its own,
         // the window manager's placement policy would place it again. A
-        // maximized or full-screen
-        // window is the window manager's to place.
+        // maximized or full-screen window is the window manager's to place.
         QWindow* handle = windowHandle();
         if (handle && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             handle->setPosition(*placeInTray_);
