@@ -53,7 +53,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
     def do_GET(self):
-        self.server.requests.append((self.path, dict(self.headers.items())))
+        # The target as sent: Python's own path has a leading "//" made "/".
+        target = self.requestline.split()[1]
+        self.server.requests.append((target, dict(self.headers.items())))
         body = self.server.body
         self.send_response(self.server.status)
         self.send_header("Content-Type", "text/plain")
