@@ -135,7 +135,10 @@ FetchResult httpGet(const std::string& url, const HttpLimits& limits,
     const CURLcode rc = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (transfer.tooLarge) return failure("reply body over the size limit", status);
+    // libcurl refuses a stated length over the limit itself, before the body.
+    if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        return failure("reply body over the size limit", status);
+    }
     if (abandoned && abandoned->load()) return failure("request abandoned", status);
     if (rc != CURLE_OK) {
         return failure(std::string(curl_easy_strerror(rc)) + (errorText[0] ? ": " : "") + errorText,

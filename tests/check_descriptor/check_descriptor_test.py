@@ -53,7 +53,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
     def do_GET(self):
-        self.server.requests.append((self.path, dict(self.headers.items())))
+        # The target as sent: Python's own path has a leading "//" made "/".
+        target = self.requestline.split()[1]
+        self.server.requests.append((target, dict(self.headers.items())))
         body = self.server.body
         self.send_response(self.server.status)
         self.send_header("Content-Type", "text/plain")
@@ -84,16 +86,18 @@ class CheckDescriptorProgram(unittest.TestCase):
         self.folder = Path(tempfile.mkdtemp(prefix="zclient-check-"))
         self.demo = demo_server.build_descriptor(self.server.base).encode("ascii")
 
-    def check_everywhere(self, descriptor, status, id_args=(), query="id=-1&version=2"):
-        """Checks one descriptor from a file, on stdin and from the server:
-        the same status and output from each; returns the file's output."""
+    def check_everywhere(self, descriptor, status, id_args=(), query="id=-1&version=2",
+                         server_suffix=""):
+        """Checks one descriptor from a file, on stdin and from the server
+        (its address given with `server_suffix`): the same status and output
+        from each; returns the file's output."""
         path = self.folder / "menu.txt"
         path.write_bytes(descriptor)
         from_file = run(str(path))
         from_stdin = run("-", stdin=descriptor)
         self.server.body = descriptor
         self.server.requests.clear()
-        from_server = run(*id_args, self.server.base)
+        from_server = run(*id_args, self.server.base + server_suffix)
 
         address = self.server.base + "/zclient/menu.php?" + query
         self.assertEqual(len(self.server.requests), 1)
@@ -109,7 +113,8 @@ class CheckDescriptorProgram(unittest.TestCase):
         return from_file[1]
 
     def test_the_demo_descriptor_is_clean(self):
-        lines = self.check_everywhere(self.demo, 0)
+        # The server's address as an operator copies it, with its "/".
+        lines = self.check_everywhere(self.demo, 0, server_suffix="/")
         page = self.server.base + "/pages/"
         self.assertIn('  start page "%slobby.html"' % page, lines)
         self.assertIn("  window 1100 x 760, frame included", lines)
@@ -132,6 +137,14 @@ class CheckDescriptorProgram(unittest.TestCase):
                          [(2, "760"), (4, "560"), (5, "420"), (10, "480")])
         self.assertIn("the client stops here", findings[1])
         self.assertRegex(lines[-1], r":2: 4 errors, 11 warnings: the client stops at line 2 ")
+
+    def test_warnings_alone_exit_1(self):
+        descriptor = b"Menu=Oyun\nMenuItem=Lobi,Action=about:blank,Target=blank\n"
+        lines = self.check_everywhere(descriptor, 1, ("--id=abc",), "id=abc&version=2")
+        findings = [line for line in lines if ": warning: " in line or ": error: " in line]
+        self.assertEqual(len(findings), 1)
+        self.assertIn(": warning: ", findings[0])
+        self.assertTrue(findings[0].endswith("[target]"), findings[0])
 
     def test_what_is_not_checked(self):
         self.server.status = 404

@@ -129,6 +129,8 @@ TEST(IsSameSite, SchemeHostAndPortAsABrowserComparesThem) {
         {"HTTP://WWW.Zelvan.COM/salon.html", true},
         {"http://www.zelvan.com:80/x", true},
         {"http://user:pw@www.zelvan.com/x", true},
+        // The host follows the last "@": the earlier ones are the user's.
+        {"http://u@v@www.zelvan.com/", true},
         {"http://www.zelvan.com?x", true},
         {"http://www.zelvan.com#x", true},
         {"https://www.zelvan.com", false},
@@ -153,6 +155,7 @@ TEST(IsSameSite, SchemeHostAndPortAsABrowserComparesThem) {
     }
     EXPECT_TRUE(isSameSite("https://a.example", "https://a.example:443/"));
     EXPECT_TRUE(isSameSite("http://[::1]:8765/x", "http://[::1]:8765"));
+    EXPECT_TRUE(isSameSite("http://[::1]/", "http://[::1]:80/"));
     EXPECT_FALSE(isSameSite("http://[::1]:8765", "http://[::1]"));
     EXPECT_FALSE(isSameSite("http://[::1", "http://[::1"));
     // No one's site is anyone's, not even its own.

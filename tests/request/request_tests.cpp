@@ -140,6 +140,7 @@ struct Case {
     std::string body;              // the exact body when ok
     std::optional<long> status{};  // the status a failure must report, when one arrived
     Where where = Where::Server;
+    std::string error{};  // the error a failure must report, where the reason matters
 };
 
 Case succeeds(std::string name, Reply reply, std::string body) {
@@ -158,6 +159,12 @@ Case fails(std::string name, Reply reply, std::optional<long> status = std::null
     c.reply = std::move(reply);
     c.status = status;
     c.where = where;
+    return c;
+}
+
+Case tooLarge(std::string name, Reply reply) {
+    Case c = fails(std::move(name), std::move(reply), 200);
+    c.error = "reply body over the size limit";
     return c;
 }
 
@@ -191,6 +198,11 @@ std::vector<Case> replyCases() {
         succeeds("NoContent204", Reply::http(204, ""), ""),
         succeeds("Continue100Then200",
                  raw("HTTP/1.1 100 Continue\r\n\r\n" + Reply::http(200, kDescriptor).bytes),
+                 kDescriptor),
+        // Only the final reply's headers count.
+        succeeds("Continue100WithLocationThen200",
+                 raw("HTTP/1.1 100 Continue\r\nLocation: /x\r\n\r\n" +
+                     Reply::http(200, kDescriptor).bytes),
                  kDescriptor),
         succeeds("CloseDelimitedBody", raw(kOkHead + "\r\n" + kDescriptor), kDescriptor),
         succeeds("ChunkedBody", raw(chunked + "5\r\nMenu=\r\n3\r\nA\0\n\r\n0\r\n\r\n"s),
@@ -229,9 +241,12 @@ std::vector<Case> replyCases() {
         fails("BodyShorterThanLength", raw(partial)),
         fails("BadChunkSize", raw(chunked + "zz\r\nabc\r\n0\r\n\r\n")),
         fails("ChunkedWithoutLastChunk", raw(chunked + "5\r\nMenu=\r\n")),
-        // Replies too large to take.
-        fails("Length10GB", raw(kOkHead + "Content-Length: 10737418240\r\n\r\n" + filler(100))),
-        fails("UnknownLengthOverCap", raw(kOkHead + "\r\n" + overCap)),
+        // Replies too large to take, refused by their size, not by a limit
+        // of time: a stated length at once, before any of its body.
+        tooLarge("Length10GB", raw(kOkHead + "Content-Length: 10737418240\r\n\r\n" + filler(100))),
+        tooLarge("Length10GBHeldOpen",
+                 withFlags(raw(kOkHead + "Content-Length: 10737418240\r\n\r\n"), false, true)),
+        tooLarge("UnknownLengthOverCap", raw(kOkHead + "\r\n" + overCap)),
         // Servers that never finish: the limits end them.
         fails("SilentServer", withFlags(raw(""), false, true), 0),
         fails("StallsMidBody", withFlags(raw(partial), false, true)),
@@ -269,6 +284,9 @@ TEST_P(ReplyOutcome, IsExactBodyOrConnectionError) {
         EXPECT_NE(result.error, "");
         if (c.status) {
             EXPECT_EQ(result.status, *c.status) << result.error;
+        }
+        if (!c.error.empty()) {
+            EXPECT_EQ(result.error, c.error);
         }
     }
     // One request, never a followed redirect or a silent retry.

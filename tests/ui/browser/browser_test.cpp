@@ -254,7 +254,7 @@ private slots:
 
         QTRY_VERIFY(onlyPopup(*w));
         TForm1* popup = onlyPopup(*w);
-        QVERIFY(popup->isVisible());
+        QTRY_VERIFY(popup->isVisible());  // shown once the engine gives it the page
         QCOMPARE(popup->parent(), w.get());
         QTRY_COMPARE(popup->windowTitle(), QStringLiteral("Zelvan Okey - Cocuk"));
         QTRY_COMPARE(popup->frameGeometry().size(), QSize(420, 310));
