@@ -14,13 +14,12 @@ Prints "ready" once it owns its name. Runs until it is stopped. Needs
 python3-dbus and python3-gi (Debian's own /usr/bin/python3 has both).
 """
 
-import signal
 import sys
 
 import dbus
-import dbus.mainloop.glib
 import dbus.service
-from gi.repository import GLib
+
+import session_bus
 
 NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
@@ -84,17 +83,7 @@ class Server(dbus.service.Object):
 
 
 def main():
-    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    server = Server(bus)
-    name = dbus.service.BusName(NAME, bus, do_not_queue=True)
-    loop = GLib.MainLoop()
-    for signum in (signal.SIGTERM, signal.SIGINT):
-        GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signum, loop.quit)
-    print("ready", flush=True)
-    loop.run()
-    del name, server
-    return 0
+    return session_bus.serve(Server, NAME)
 
 
 if __name__ == "__main__":

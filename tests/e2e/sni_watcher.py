@@ -12,13 +12,12 @@ every item. Runs until it is stopped. Needs python3-dbus and python3-gi
 (Debian's own /usr/bin/python3 has both).
 """
 
-import signal
 import sys
 
 import dbus
-import dbus.mainloop.glib
 import dbus.service
-from gi.repository import GLib
+
+import session_bus
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 PATH = "/StatusNotifierWatcher"
@@ -123,17 +122,7 @@ class Watcher(dbus.service.Object):
 
 
 def main():
-    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    watcher = Watcher(bus)
-    name = dbus.service.BusName(WATCHER, bus, do_not_queue=True)
-    loop = GLib.MainLoop()
-    for signum in (signal.SIGTERM, signal.SIGINT):
-        GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signum, loop.quit)
-    print("ready", flush=True)
-    loop.run()
-    del name, watcher
-    return 0
+    return session_bus.serve(Watcher, WATCHER)
 
 
 if __name__ == "__main__":
