@@ -125,8 +125,8 @@ from startupbench.processes import (ProcessWatch, TreeMemory, cpu_seconds, proce
 from startupbench.report import (fmt_mib, fmt_s, print_mode, print_session, print_soak,
                                  print_summary)
 from startupbench.screen import DrawnWatch, ScreenBox, wait_clear
-from startupbench.settings import (BARE_INNER, BASE, DRAWN_BOX, DRAWN_POLL, ITEM_KEY, MENU_KEY,
-                                   MODES, NAVIGATE_KEY, PAGE_BACKGROUND, PAGE_TOLERANCE,
+from startupbench.settings import (AHEAD, BARE_INNER, BASE, DRAWN_BOX, DRAWN_POLL, ITEM_KEY,
+                                   MENU_KEY, MODES, NAVIGATE_KEY, PAGE_BACKGROUND, PAGE_TOLERANCE,
                                    POPUP_COUNTS, SCREEN, SESSION_NAVIGATIONS, SESSION_POPUPS,
                                    SETTLE_LIMIT, SETTLE_QUIET, SETTLE_STEP, SOAK_HIDDEN,
                                    SOAK_VISIBLE, START_TITLE, WINDOW, WINDOW_MANAGER, BenchError,
@@ -180,6 +180,9 @@ class Measurement:
         self.drawn_poll = None       # seconds between the screen's reads, on average
         self.startup = None          # seconds, process start to page load reported
         self.first_request = None    # seconds, process start to the start page requested
+        # whether the start page's request went out on a connection already
+        # open (its engine's preconnect, or one kept alive), spared the handshake
+        self.start_ahead = None
         self.descriptor = None       # seconds, process start to the descriptor request (client)
         self.page_load = None        # seconds, the page's own performance.now() at load
         self.window = None           # seconds, process start to its window on the screen
@@ -272,6 +275,10 @@ class Bench:
                 m.page_load = float(loaded[1]) / 1000
             req = rec.get(("start-requested", token))
             m.first_request = req[0] - t0 if req else None
+            conn = rec.get(("start-connection", token))
+            if conn:
+                earlier_requests, open_for = conn[1]
+                m.start_ahead = earlier_requests > 0 or open_for > AHEAD
             desc = rec.get(("descriptor", token))
             m.descriptor = desc[0] - t0 if desc else None
             answered = rec.get(("descriptor-answered", token))

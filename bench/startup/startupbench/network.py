@@ -123,9 +123,14 @@ def descriptor_for(token):
     )
 
 
-def make_handler(recorder, current_token, current_table):
+def make_handler(recorder, current_token, current_table, behind_link):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+
+        def setup(self):
+            super().setup()
+            self.opened = time.monotonic()
+            self.requests = 0
 
         def log_message(self, *args):  # quiet: the benchmark prints its own figures
             pass
@@ -154,6 +159,9 @@ def make_handler(recorder, current_token, current_table):
                 recorder.record(("descriptor-answered", token))
             elif len(parts) == 2 and parts[0] == "start":
                 recorder.record(("start-requested", parts[1]))
+                if not behind_link:
+                    recorder.record(("start-connection", parts[1]),
+                                    (self.requests, time.monotonic() - self.opened))
                 page = (table.page() if table else
                         START_PAGE.format(title=START_TITLE, report=f"/loaded/{parts[1]}",
                                           background=BACKGROUND_CSS))
@@ -189,6 +197,10 @@ def make_handler(recorder, current_token, current_table):
             else:
                 self.reply(404, b"not found\n")
 
+        def handle_one_request(self):
+            super().handle_one_request()
+            self.requests += 1
+
     return Handler
 
 
@@ -206,7 +218,10 @@ class BenchServer:
         self.recorder = recorder
         self.token = "none"
         self.table = None
-        handler = make_handler(self.recorder, lambda: self.token, lambda: self.table)
+        # Behind the link its connections are the link's, opened when the
+        # program's are: the link tells how the start page's came.
+        handler = make_handler(self.recorder, lambda: self.token, lambda: self.table,
+                               port != PORT)
         try:
             self.httpd = QuietServer((HOST, port), handler)
         except OSError as e:
@@ -225,9 +240,10 @@ class SlowLink:
     round trip after it was sent, and a new connection carries nothing for a
     whole round trip (its handshake). Order within a direction is kept."""
 
-    def __init__(self, listen_port, target_port, rtt):
+    def __init__(self, listen_port, target_port, rtt, recorder):
         import asyncio
         self._asyncio = asyncio
+        self.recorder = recorder
         self.half = rtt / 2
         self.rtt = rtt
         self.target_port = target_port
@@ -256,7 +272,7 @@ class SlowLink:
         if failure or not started.is_set():
             raise BenchError(f"the slow link cannot listen on {HOST}:{listen_port} ({failure})")
 
-    async def _pipe(self, reader, writer, open_at, broken):
+    async def _pipe(self, reader, writer, open_at, broken, first_data=None):
         asyncio = self._asyncio
         queue = asyncio.Queue()
 
@@ -275,6 +291,9 @@ class SlowLink:
         try:
             while True:
                 data = await reader.read(65536)
+                if first_data and data:
+                    first_data(data)
+                    first_data = None
                 queue.put_nowait((max(self.loop.time(), open_at) + self.half, data or None))
                 if not data:
                     break
@@ -286,8 +305,17 @@ class SlowLink:
     async def _connection(self, client_reader, client_writer):
         asyncio = self._asyncio
         self.connections += 1
+        opened = time.monotonic()
         # Nothing crosses before the handshake's round trip is over.
         open_at = self.loop.time() + self.rtt
+
+        def first_data(data):
+            # A start page asked for on a connection the program had opened
+            # ahead (its engine's preconnect) is spared the handshake.
+            line = data.split(b"\r\n", 1)[0].decode("latin-1").split()
+            if len(line) >= 2 and line[1].startswith("/start/"):
+                self.recorder.record(("start-connection", line[1].split("/")[2]),
+                                     (0, time.monotonic() - opened))
         try:
             server_reader, server_writer = await asyncio.open_connection(HOST, self.target_port)
         except (OSError, asyncio.CancelledError):
@@ -301,7 +329,8 @@ class SlowLink:
                     w.close()
 
         try:
-            await asyncio.gather(self._pipe(client_reader, server_writer, open_at, broken),
+            await asyncio.gather(self._pipe(client_reader, server_writer, open_at, broken,
+                                            first_data),
                                  self._pipe(server_reader, client_writer, open_at, broken))
         except (ConnectionError, OSError):
             pass
@@ -348,7 +377,7 @@ class Network:
         self.close()
         if slow:
             self.server = BenchServer(self.recorder, BEHIND_LINK_PORT)
-            self.link = SlowLink(PORT, BEHIND_LINK_PORT, LINK_RTT)
+            self.link = SlowLink(PORT, BEHIND_LINK_PORT, LINK_RTT, self.recorder)
         else:
             self.server = BenchServer(self.recorder, PORT)
         self.mode = slow

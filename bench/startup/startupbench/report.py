@@ -120,6 +120,7 @@ def print_mode(mode, subjects, results, args):
             "renderer": median(m.processes.get("renderer") for m in ok),
             "gpu": median(m.processes.get("gpu") for m in ok),
             **{f"mark-{step}": median(m.marks.get(step) for m in ok) for step, _ in STEPS},
+            "ahead": sum(1 for m in ok if m.start_ahead),
             "pss": median(m.memory.pss for m in ok),
             "own": median(m.memory.own for m in ok),
             "ok": len(ok),
@@ -138,6 +139,7 @@ def print_mode(mode, subjects, results, args):
         ("            first renderer process started", "renderer", fmt_s),
         ("            window listed (mapped)", "window", fmt_s),
         ("            start page request at the server", "first_request", fmt_s),
+        ("              on a connection opened ahead, runs", "ahead", str),
         ("            load event at the server", "startup", fmt_s),
         ("            start page drawn on the screen", "drawn", fmt_s),
         ("              (the screen read every)", "drawn_poll", fmt_ms1),
@@ -155,6 +157,19 @@ def print_mode(mode, subjects, results, args):
             print(f"  {title}")
             continue
         print(f"  {title:<44}" + "".join(f"{fmt(med[n][key]):>{w}}" for n in names))
+
+    split = [m for m in results.get("client", []) if m is not None and m.drawn is not None]
+    ahead = [m.drawn for m in split if m.start_ahead]
+    if 0 < len(ahead) < len(split):
+        # Two kinds of start, a round trip apart: the median of a few runs
+        # falls on either, so each is given with its count.
+        own = [m.drawn for m in split if not m.start_ahead]
+        print()
+        print("The client's start page drawn, by the connection its request went out on")
+        print(f"  {'opened ahead (the handshake spared)':<44}{fmt_s(median(ahead)):>{w}}"
+              f"   {len(ahead)} of {len(split)} runs")
+        print(f"  {'opened for it':<44}{fmt_s(median(own)):>{w}}"
+              f"   {len(own)} of {len(split)} runs")
 
     if "client" in med:
         print()

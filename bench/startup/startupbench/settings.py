@@ -11,6 +11,9 @@ BASE = f"http://{HOST}:{PORT}"
 # so that every address of the run, descriptor and pages, crosses the link.
 BEHIND_LINK_PORT = 18767
 LINK_RTT = 0.100  # seconds
+# A connection whose first request came this long after it opened was
+# opened ahead of it.
+AHEAD = 0.020
 # The virtual X server's screen (24 bits deep) and the window manager on it.
 SCREEN = (1600, 1000)
 WINDOW_MANAGER = "icewm"
