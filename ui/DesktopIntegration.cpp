@@ -62,6 +62,15 @@ void DesktopIntegration::showMessage(const QString& title, const QString& text, 
     }
 }
 
+void DesktopIntegration::takeBackMessage() {
+    if (desktop_->available()) {
+        desktop_->takeBack();
+    } else {
+        // The tray shows one message at a time: an empty one ends it.
+        JvTrayIcon1->showMessage(QString(), QString());
+    }
+}
+
 void DesktopIntegration::iconActivated(QSystemTrayIcon::ActivationReason reason) {
     // A double click is two presses, each already reported on its own.
     if (reason == QSystemTrayIcon::DoubleClick) return;
@@ -85,12 +94,7 @@ void DesktopIntegration::showNotification(std::unique_ptr<QWebEngineNotification
     connect(shown, &QWebEngineNotification::closed, this, [this, shown] {
         if (notification_.get() != shown) return;
         notification_.reset();
-        if (desktop_->available()) {
-            desktop_->takeBack();
-        } else {
-            // The tray shows one message at a time: an empty one ends it.
-            JvTrayIcon1->showMessage(QString(), QString());
-        }
+        takeBackMessage();
     });
     const QImage image = shown->icon();
     const QIcon icon = image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));

@@ -46,6 +46,7 @@ private:
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     // The desktop's own notification server where it has one, else the tray's message.
     void showMessage(const QString& title, const QString& text, const QIcon& icon);
+    void takeBackMessage();
     void messageClicked();
     // Emits `clicked` now, or once the icon's menu has closed if it is open:
     // the window coming back would close it under the player's pointer.
